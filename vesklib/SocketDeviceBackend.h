@@ -1,0 +1,56 @@
+// The device back end used when $VESK_DEVICE_DIR is set: every device is a
+// Unix stream socket in that folder ("BrantelVesk" the control device,
+// "BrantelVesk<N>" the cameras), and every command is one request frame
+// answered by one reply frame (sim/vesk/VeskSimWire.h).
+//
+// A reply that does not come within the command's time-out is
+// ERROR_SEM_TIMEOUT; the stream is then drained before the next request, so a
+// late reply is never taken for the answer to a later command. A closed
+// connection, a socket that is gone or a reply that does not decode is
+// ERROR_DEV_NOT_EXIST. Reply data is never copied past the caller's buffer.
+// Each handle is used by one thread at a time; different handles in parallel.
+#pragma once
+
+#include "vesklib/DeviceBackend.h"
+
+#include <mutex>
+#include <unordered_set>
+
+namespace tarsel::vesk {
+
+class SocketDeviceBackend : public IDeviceBackend {
+public:
+  explicit SocketDeviceBackend(std::string folder, std::uint32_t controlTimeoutMs = 45000);
+
+  const std::string& folder() const { return m_folder; }
+
+  int initControl(bool& driveNamesUsable) override;
+  std::string controlDevicePath() override;
+  std::string cameraDevicePath(std::uint32_t index) override;
+  std::vector<std::string> driveDevicePaths() override;
+  DWORD open(const std::string& path, int& handle) override;
+  void close(int handle) override;
+  ControlOutcome deviceControl(int handle, std::uint32_t code, std::span<std::uint8_t> out) override;
+  ScsiOutcome passThrough(int handle, const ScsiCommand& command) override;
+
+private:
+  struct Exchange {
+    DWORD error = 0;
+    std::uint8_t scsiStatus = 0;
+    std::uint8_t senseLength = 0;
+    std::array<std::uint8_t, 32> sense{};
+    std::uint32_t transferred = 0;
+  };
+
+  Exchange exchange(int handle, const std::uint8_t* header, std::size_t headerSize,
+                    std::span<const std::uint8_t> payload, std::span<std::uint8_t> in, std::uint32_t timeoutMs);
+  void markStale(int handle);
+  bool takeStale(int handle);
+
+  std::string m_folder;
+  std::uint32_t m_controlTimeoutMs;
+  std::mutex m_lock;
+  std::unordered_set<int> m_stale; // handles whose last request timed out
+};
+
+} // namespace tarsel::vesk
