@@ -8,20 +8,9 @@
 // pictures were taken, erased only once written, a camera file name that
 // would lead out of the folder; the ActiveX camera's protected pictures and
 // an empty picture.
-#include "DialogCameraWindow.h"
-#include "FamilyRigs.h"
-
-#include "app/cameras/dialogs/CameraInfoDlg.h"
-#include "app/cameras/dialogs/DownloadAllPicturesDlg.h"
-#include "app/testsupport/ModalDialogDriver.h"
-#include "app/ui/DialogControls.h"
-#include "app/ui/MessageQuestion.h"
-#include "app/ui/SavePicsFileExis.h"
-#include "env/BrantelTakeError.h"
-#include "env/ErrorReport.h"
+#include "FamilyDialogTest.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -47,25 +36,11 @@
 using namespace std::chrono_literals;
 using tarsel::dialogs::CCameraInfoDlg;
 using tarsel::dialogs::CDownloadAllPicturesDlg;
-using tarsel::dialogs::test::ActiveXRig;
-using tarsel::dialogs::test::CameraLinkRig;
-using tarsel::dialogs::test::DialogCameraWindow;
-using tarsel::dialogs::test::sha256Hex;
+using namespace tarsel::dialogs::test;
 using tarsel::test::readFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Generous for the sanitizer builds; a passing step returns at once.
-constexpr auto kPatience = 60s;
-
-template <class Control> Control* control(QWidget* dialog, int id) {
-  return dialog->findChild<Control*>(tarsel::ui::ControlName(id));
-}
-
-void click(QWidget* dialog, int id) {
-  control<QAbstractButton>(dialog, id)->click();
-}
 
 // The time a JPEG file says it was taken (its EXIF date text, local time),
 // as seconds since 1970 UTC; -1 without one.
@@ -78,81 +53,6 @@ std::time_t takenTime(const std::string& bytes) {
   fields.tm_isdst = -1;
   return std::mktime(&fields);
 }
-
-// A family's camera on a camera window of its own; the test's error boxes
-// recorded, its questions answered with m_answer.
-template <class Rig> class FamilyDialogs : public ::testing::Test {
-protected:
-  // The simulated camera's configuration.
-  virtual std::string cameraConfig() const { return Rig::defaultConfig(); }
-
-  void SetUp() override {
-    // What an earlier run left in the test's home is not this run's.
-    for (const char* folder : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"})
-      if (const char* path = std::getenv(folder))
-        fs::remove_all(path);
-    m_settings = CRefPtr<CTarselSettings>(new CTarselSettings);
-    // Errors are reported as the program reports them once it has started.
-    _brantel_take_error::DoReporting(true);
-    SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, MessageBoxIcon) {
-      m_errors.push_back(text);
-    });
-    tarsel::ui::SetAskUserHook([this](const QString& text, tarsel::ui::Buttons, tarsel::ui::Icon) {
-      m_questions.push_back(text);
-      return m_answer;
-    });
-    m_rig.start(m_folder, cameraConfig(), m_settings.get());
-    if (this->IsSkipped() || this->HasFatalFailure())
-      return;
-    m_window = std::make_unique<DialogCameraWindow>(m_rig.makeCamera().release());
-    ASSERT_TRUE(m_window->start());
-    m_window->show();
-  }
-
-  void TearDown() override {
-    m_drivers.reset();
-    SavePicsFileExis::SetHook({});
-    m_window.reset();
-    m_rig.stop();
-    tarsel::ui::SetAskUserHook({});
-    SetMessageBoxHook({});
-    _brantel_take_error::DoReporting(false);
-  }
-
-  // Drives the modal dialog of type D with `step` (see driveModalDialog);
-  // the drives go with the test that made them.
-  template <class D> void drive(std::function<bool(D&)> step) {
-    if (!m_drivers)
-      m_drivers = std::make_unique<QObject>();
-    tarsel::test::driveModalDialog<D>(m_drivers.get(), std::move(step), kPatience);
-  }
-
-  // Opens the camera's information dialog as the window's command does;
-  // `step` drives it.
-  void cameraInfo(std::function<bool(CCameraInfoDlg&)> step) {
-    drive<CCameraInfoDlg>(std::move(step));
-    EXPECT_EQ(m_window->runDialog(&ICameraHiLevel::ShowCameraInfo), 0);
-  }
-  void downloadAll(std::function<bool(CDownloadAllPicturesDlg&)> step) {
-    drive<CDownloadAllPicturesDlg>(std::move(step));
-    EXPECT_EQ(m_window->runDialog(&ICameraHiLevel::ShowDownloadAllPictures), 0);
-  }
-
-  tarsel::test::TempDir m_folder;
-  CRefPtr<CTarselSettings> m_settings;
-  Rig m_rig;
-  std::unique_ptr<DialogCameraWindow> m_window;
-  std::unique_ptr<QObject> m_drivers;
-  std::vector<std::string> m_errors;
-  std::vector<QString> m_questions;
-  // What every question box answers (6 Yes, 7 No, 2 Cancel).
-  int m_answer = tarsel::ui::IDNO;
-};
-
-struct RigName {
-  template <class Rig> static std::string GetName(int) { return Rig::kName; }
-};
-using Families = ::testing::Types<CameraLinkRig, ActiveXRig>;
 
 template <class Rig> class CameraInfoDialog : public FamilyDialogs<Rig> {};
 TYPED_TEST_SUITE(CameraInfoDialog, Families, RigName);
