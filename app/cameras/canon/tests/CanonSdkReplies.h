@@ -4,10 +4,12 @@
 // 9 gives the number of operations that follow (the quotient picks the
 // source), each a byte, run after the camera's first initialisation
 // (identity and remote-release mode); the rest is the SDK's replies, read as
-// the calls come. Operations, by byte modulo 10: capability detection,
-// capture and transfer, the volumes' media, picture count and free space,
-// the clock, zoom, the other property reads, a camera event, discovery, the
-// owner text, the identity. A broken check ends the program (abort).
+// the calls come. Operations, by byte modulo 10: none (0: detection runs
+// once at the start of its own target), capture and transfer, the volumes'
+// media, picture count and free space, the clock, zoom, the other property
+// reads, a camera event, discovery, the owner text, the identity; detection's
+// target runs only zoom and the property reads. A broken check ends the
+// program (abort).
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,8 @@ namespace tarsel::canon::fuzz {
 enum class CanonRepliesFocus {
   // Every operation but capability detection.
   Session,
-  // Capability detection once after the start, then of the script only the
-  // reads that use the tables it built (zoom, properties).
+  // Capability detection once after the start, then the reads that use the
+  // tables it built (zoom, properties).
   Detection,
 };
 
