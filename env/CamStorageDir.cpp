@@ -2,11 +2,11 @@
 
 #include "env/BrantelTakeError.h"
 #include "env/FileSystem.h"
+#include "platform/FileIo.h"
 #include "platform/Win32Error.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +20,7 @@ constexpr const char* kFolderName = "Tarsel";
 // user-dirs.dirs holds a handful of short lines; anything longer is not read.
 constexpr std::size_t kMaxUserDirsLine = 4096;
 constexpr int kMaxUserDirsLines = 1024;
+constexpr std::size_t kMaxUserDirsBytes = std::size_t{1} << 20;
 
 std::string homeFolder() {
   const char* home = std::getenv("HOME");
@@ -83,16 +84,23 @@ std::string userDirValue(std::string_view raw) {
   return value;
 }
 
-// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents.
+// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs, else
+// ~/Documents. The file is read without blocking (a FIFO in its place cannot
+// hang whoever asks, the error log among them) and only while it is small.
 std::string documentsFolder() {
   const std::string file = xdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs";
+  tarsel::platform::ReadOptions options;
+  options.maxBytes = kMaxUserDirsBytes;
+  options.nonBlocking = true;
+  const tarsel::platform::FileContents contents = tarsel::platform::readWholeFile(file, options);
   std::string folder;
-  std::ifstream in(file);
-  std::string line;
-  for (int n = 0; in && n < kMaxUserDirsLines && std::getline(in, line); ++n) {
-    if (line.size() > kMaxUserDirsLine)
+  std::string_view rest = contents.ok() ? std::string_view(contents.bytes) : std::string_view();
+  for (int n = 0; !rest.empty() && n < kMaxUserDirsLines; ++n) {
+    const std::size_t end = rest.find('\n');
+    std::string_view view = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (view.size() > kMaxUserDirsLine)
       continue;
-    std::string_view view(line);
     while (!view.empty() && (view.front() == ' ' || view.front() == '\t'))
       view.remove_prefix(1);
     constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarsel::test;
@@ -67,6 +68,11 @@ TEST(CamStorageDir, DataDirFollowsTheUserDirsFile) {
     EXPECT_EQ(std::string(dataDir.GetPath()), row.expected) << row.line;
     EXPECT_TRUE(fs::is_directory(row.expected)) << row.line;
   }
+
+  // A FIFO in the file's place is not waited on.
+  fs::remove(user.dir.file(".config/user-dirs.dirs"));
+  ASSERT_EQ(::mkfifo(user.dir.file(".config/user-dirs.dirs").c_str(), 0600), 0);
+  EXPECT_EQ(std::string(CCamDataDir().GetPath()), user.dir.file("Documents/Tarsel"));
 
   // XDG_CONFIG_HOME moves the file.
   const std::string config = user.dir.file("cfg");
