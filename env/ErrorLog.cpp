@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -104,13 +105,13 @@ void writeErrorInfo(const char* text) {
   // The entry's frame ends its lines in CR LF; so do the text's own lines,
   // whichever line ends the caller wrote.
   std::string tail;
-  for (const char* c = text ? text : ""; *c; ++c) {
-    if (*c == '\r' && c[1] == '\n')
-      continue;
-    if (*c == '\n' || *c == '\r')
-      tail += "\r\n";
-    else
-      tail += *c;
+  for (std::string_view rest = text ? text : ""; !rest.empty();) {
+    const std::size_t end = rest.find_first_of("\r\n");
+    tail += rest.substr(0, end);
+    if (end == std::string_view::npos)
+      break;
+    tail += "\r\n";
+    rest.remove_prefix(end + (rest.substr(end, 2) == "\r\n" ? 2 : 1));
   }
   tail += "\r\n";
 
