@@ -393,7 +393,12 @@ void RunCanonSdkReplies(const std::uint8_t* data, std::size_t size, CanonReplies
     CheckIdentity(*camera, sdk, true);
     if (focus == CanonRepliesFocus::Detection)
       Capabilities(*camera, sdk);
+    // One operation starts with the replies used up, none after it.
+    bool ranOut = false;
     for (const std::uint8_t byte : script) {
+      if (ranOut)
+        break;
+      ranOut = input.Empty();
       switch (OperationOf(focus, byte)) {
       case kDetect:
         break; // none

@@ -8,7 +8,9 @@
 // once at the start of its own target), capture and transfer, the volumes'
 // media, picture count and free space, the clock, zoom, the other property
 // reads, a camera event, discovery, the owner text, the identity; detection's
-// target runs only zoom and the property reads. A broken check ends the
+// target runs only zoom and the property reads. Once the replies are used up
+// one more operation runs (every SDK call fails then) and the script ends: the
+// operations after it would meet the same failures. A broken check ends the
 // program (abort).
 #pragma once
 

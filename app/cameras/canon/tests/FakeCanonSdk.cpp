@@ -644,9 +644,12 @@ std::uint32_t FakeCanonSdk::ReleasedItem(std::uint32_t source, cdsdk::ProgressCa
                                                0x33};
     record->itemNumber = m_in.Byte();
     record->dataType = kTypes[m_in.Byte() % 4];
-    // Now and then a size past what a stream holds.
+    // Mostly a small size (the stream's writes grow it as they go), now and
+    // then a picture's, rarely one past what a stream holds: every item's
+    // stream is a zeroed buffer of its size, twice (the family's and the
+    // model's), which a run of large ones spends its time on.
     const std::uint8_t b = m_in.Byte();
-    record->dataSize = b == 0xFF ? 0x80000000u | m_in.Word32() : m_in.Word16();
+    record->dataSize = b == 0xFF ? 0x80000000u | m_in.Word32() : b >= 0xF0 ? m_in.Word16() : b;
     const std::size_t length = m_in.Byte() % (sizeof record->fileName + 1);
     m_in.CopyTo(record->fileName, length);
     if (length < sizeof record->fileName)
