@@ -296,6 +296,17 @@ UINT ProfileSnapshot::number(const char* app, const char* key, int def) const {
   return numberOrDefault(ProfileText(m_bytes), app, key, def);
 }
 
+std::vector<std::string> ProfileSnapshot::section(const char* app) const {
+  std::vector<std::string> lines;
+  if (app)
+    ProfileText(m_bytes).forEachLineOfSection(ProfileText::trim(app), [&](const ProfileText::Line& info) {
+      if (info.kind != LineKind::Blank)
+        lines.emplace_back(info.text);
+      return true;
+    });
+  return lines;
+}
+
 } // namespace tarsel::platform
 
 UINT GetPrivateProfileIntA(const char* app, const char* key, int def, const char* file) {

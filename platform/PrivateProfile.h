@@ -47,6 +47,9 @@ public:
   std::string value(const char* app, const char* key, const char* def = "") const;
   // What GetPrivateProfileIntA gives for `app` and `key`.
   UINT number(const char* app, const char* key, int def) const;
+  // The non-blank lines of section `app` as GetPrivateProfileSectionA gives
+  // them, whole; none for a null `app`.
+  std::vector<std::string> section(const char* app) const;
 
 private:
   std::string m_bytes;

@@ -1,6 +1,5 @@
 // The lines of one section of a profile (INI) file, however long the
-// section is: read with GetPrivateProfileSectionA into a buffer that doubles
-// while the result may have been cut.
+// section is (one read of the file, ProfileSnapshot::section).
 //
 // Threads: any. Failure: std::bad_alloc only; a missing file or section
 // gives no line.

@@ -665,6 +665,9 @@ TEST(PrivateProfile, SnapshotGivesTheValuesOfTheFileAsItWasRead) {
   EXPECT_EQ(snapshot.value(nullptr, "x"), "");
   EXPECT_EQ(static_cast<int>(snapshot.number("B", "n", 7)), -5);
   EXPECT_EQ(static_cast<int>(snapshot.number("B", "empty", 7)), 7);
+  EXPECT_EQ(snapshot.section(" a "), (std::vector<std::string>{"key = \"quoted\"", "KEY=second", "empty="}));
+  EXPECT_TRUE(snapshot.section("missing").empty());
+  EXPECT_TRUE(snapshot.section(nullptr).empty());
   // The calls read the file as it is now, with the same rules.
   char value[32];
   GetPrivateProfileStringA(" a ", "Key", "", value, sizeof value, file.c_str());
