@@ -1,7 +1,7 @@
 #include "app/core/CanonResolutionSet.h"
 
 #include "app/core/RangeItem.h"
-#include "platform/ProfileSection.h"
+#include "platform/PrivateProfile.h"
 
 #include <optional>
 #include <string_view>
@@ -61,6 +61,12 @@ CCanonResolutionSet::CCanonResolutionSet(const char* file, const char* name, con
   LoadFromIni(file);
 }
 
+CCanonResolutionSet::CCanonResolutionSet(const tarsel::platform::ProfileSnapshot& file, const char* name,
+                                         const Value* defaultTable)
+    : m_defaultTable(defaultTable), m_name(name ? name : ""), m_range(-1, -1) {
+  LoadFrom(file);
+}
+
 CCanonResolutionSet::~CCanonResolutionSet() = default;
 
 void CCanonResolutionSet::BuildTable() {
@@ -106,7 +112,11 @@ const CCanonResolutionEntry* CCanonResolutionSet::GetEntry(std::size_t position)
 bool CCanonResolutionSet::LoadFromIni(const char* file) {
   if (!file || !*file)
     return false;
-  const std::vector<std::string> lines = tarsel::platform::ReadProfileSection(m_name, file);
+  return LoadFrom(tarsel::platform::ProfileSnapshot(file));
+}
+
+bool CCanonResolutionSet::LoadFrom(const tarsel::platform::ProfileSnapshot& file) {
+  const std::vector<std::string> lines = file.section(m_name.c_str());
   if (!lines.empty()) {
     Clear();
     for (const std::string& line : lines)

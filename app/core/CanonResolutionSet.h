@@ -51,6 +51,9 @@ public:
   // An empty set offering `defaultTable` (may be null), range -1..-1, then
   // loaded from `file` when one is given.
   CCanonResolutionSet(const char* file, const char* name, const Value* defaultTable);
+  // The same from a file read before (LoadFrom).
+  CCanonResolutionSet(const tarsel::platform::ProfileSnapshot& file, const char* name,
+                      const Value* defaultTable);
   CCanonResolutionSet(const CCanonResolutionSet&) = delete;
   CCanonResolutionSet& operator=(const CCanonResolutionSet&) = delete;
   virtual ~CCanonResolutionSet();
@@ -60,6 +63,7 @@ public:
   // Takes the entries of [name] when the section has lines, and the range
   // where the file has it; true when the set holds an entry.
   virtual bool LoadFromIni(const char* file);
+  bool LoadFrom(const tarsel::platform::ProfileSnapshot& file);
   // Replaces [name] with the entries (an empty set writes an empty
   // section), then the range as CCapabilitySet does.
   virtual void SaveToIni(const char* file);

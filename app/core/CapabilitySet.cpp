@@ -2,7 +2,7 @@
 
 #include "app/core/RangeItem.h"
 #include "platform/AsciiCase.h"
-#include "platform/ProfileSection.h"
+#include "platform/PrivateProfile.h"
 #include "platform/Win32Error.h"
 
 #include <charconv>
@@ -66,6 +66,13 @@ CCapabilitySet::CCapabilitySet(const char* file, const char* name, const CRange&
     : m_defaultTable(defaultTable), m_name(name ? name : ""),
       m_range(defaultRange.GetMin(), defaultRange.GetMax()) {
   LoadFromIni(file);
+}
+
+CCapabilitySet::CCapabilitySet(const tarsel::platform::ProfileSnapshot& file, const char* name,
+                               const CRange& defaultRange, const Value* defaultTable)
+    : m_defaultTable(defaultTable), m_name(name ? name : ""),
+      m_range(defaultRange.GetMin(), defaultRange.GetMax()) {
+  LoadFrom(file);
 }
 
 CCapabilitySet::~CCapabilitySet() = default;
@@ -146,7 +153,11 @@ void CCapabilitySet::SaveToIni(const char* file) {
 bool CCapabilitySet::LoadFromIni(const char* file) {
   if (!file || !*file)
     return false;
-  const std::vector<std::string> lines = tarsel::platform::ReadProfileSection(m_name, file);
+  return LoadFrom(tarsel::platform::ProfileSnapshot(file));
+}
+
+bool CCapabilitySet::LoadFrom(const tarsel::platform::ProfileSnapshot& file) {
+  const std::vector<std::string> lines = file.section(m_name.c_str());
   if (!lines.empty()) {
     Clear();
     m_unsupported = tarsel::platform::asciiUpperCased(lines.front()) == kUnsupported;

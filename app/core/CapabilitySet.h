@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+namespace tarsel::platform {
+class ProfileSnapshot;
+}
+
 namespace tarsel::core {
 
 // One row of a value table; a table ends at the first row with a null label
@@ -61,6 +65,9 @@ public:
   CCapabilitySet(const char* name, const Value* defaultTable);
   // The same with `defaultRange`, then loaded from `file` (LoadFromIni).
   CCapabilitySet(const char* file, const char* name, const CRange& defaultRange, const Value* defaultTable);
+  // The same from a file read before (LoadFrom).
+  CCapabilitySet(const tarsel::platform::ProfileSnapshot& file, const char* name, const CRange& defaultRange,
+                 const Value* defaultTable);
   CCapabilitySet(const CCapabilitySet&) = delete;
   CCapabilitySet& operator=(const CCapabilitySet&) = delete;
   virtual ~CCapabilitySet();
@@ -83,6 +90,7 @@ public:
   // "UNSUPPORTED", in any case, marks the set unsupported), and the range
   // of [nameRange] where the file has it. True when the set holds a value.
   virtual bool LoadFromIni(const char* file);
+  bool LoadFrom(const tarsel::platform::ProfileSnapshot& file);
 
   // True while nothing was loaded or assigned and the set is not marked unsupported.
   bool IsEmpty() const;

@@ -15,8 +15,17 @@ CRangeItem::CRangeItem(const char* file, const char* name, std::int32_t min, std
     LoadFromIni(file);
 }
 
+CRangeItem::CRangeItem(const tarsel::platform::ProfileSnapshot& file, const char* name,
+                       const CRange& defaults)
+    : Min(defaults.GetMin()), Max(defaults.GetMax()), m_section(std::string(name ? name : "") + "Range") {
+  LoadFrom(file);
+}
+
 void CRangeItem::LoadFromIni(const char* file) {
-  const tarsel::platform::ProfileSnapshot snapshot(file);
+  LoadFrom(tarsel::platform::ProfileSnapshot(file));
+}
+
+void CRangeItem::LoadFrom(const tarsel::platform::ProfileSnapshot& snapshot) {
   const auto min = static_cast<std::int32_t>(snapshot.number(m_section.c_str(), "Min", -1));
   const auto max = static_cast<std::int32_t>(snapshot.number(m_section.c_str(), "Max", -1));
   if (min != -1)

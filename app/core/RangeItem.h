@@ -15,18 +15,22 @@
 #include <string>
 
 namespace tarsel::platform {
+class ProfileSnapshot;
 class ProfileWrites;
-}
+} // namespace tarsel::platform
 
 class TARSELCORE_EXPORT CRangeItem {
 public:
   // Defaults from `defaults`, then the file's values when `file` is given.
   CRangeItem(const char* file, const char* name, const CRange& defaults);
   CRangeItem(const char* file, const char* name, std::int32_t min, std::int32_t max);
+  // The same from a file read before.
+  CRangeItem(const tarsel::platform::ProfileSnapshot& file, const char* name, const CRange& defaults);
 
   // Reads "Min" and "Max" (a missing key reads as -1, which keeps the
   // current value); valid = both keys held a value other than -1.
   void LoadFromIni(const char* file);
+  void LoadFrom(const tarsel::platform::ProfileSnapshot& file);
   // Writes "Min" and "Max" in decimal, both in one change of the file.
   void SaveToIni(const char* file) const;
 

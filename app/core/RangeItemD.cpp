@@ -3,7 +3,9 @@
 #include "app/core/RangeItem.h"
 #include "platform/PrivateProfile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -24,10 +26,11 @@ std::string_view skipPlus(std::string_view text) {
   return text;
 }
 
-std::string readKey(const std::string& section, const char* key, const char* file) {
-  char buffer[kValueBuffer] = {};
-  GetPrivateProfileStringA(section.c_str(), key, "", buffer, kValueBuffer, file);
-  return buffer;
+// The value as a read into a buffer of kValueBuffer bytes gives it.
+std::string readKey(const tarsel::platform::ProfileSnapshot& file, const std::string& section,
+                    const char* key) {
+  const std::string value = file.value(section.c_str(), key);
+  return std::string(value.c_str(), std::min<std::size_t>(std::strlen(value.c_str()), kValueBuffer - 1));
 }
 
 } // namespace
@@ -36,6 +39,11 @@ CRangeItemD::CRangeItemD(const char* file, const char* name)
     : m_section(std::string(name ? name : "") + "Range") {
   if (file)
     LoadFromIni(file);
+}
+
+CRangeItemD::CRangeItemD(const tarsel::platform::ProfileSnapshot& file, const char* name)
+    : m_section(std::string(name ? name : "") + "Range") {
+  LoadFrom(file);
 }
 
 CRangeItemD::CRangeItemD(const char* name, const CRangeD& range)
@@ -71,8 +79,12 @@ std::string CRangeItemD::FormatBound(const Bound& bound) {
 }
 
 void CRangeItemD::LoadFromIni(const char* file) {
-  const std::optional<Bound> min = ParseBound(readKey(m_section, "Min", file));
-  const std::optional<Bound> max = ParseBound(readKey(m_section, "Max", file));
+  LoadFrom(tarsel::platform::ProfileSnapshot(file));
+}
+
+void CRangeItemD::LoadFrom(const tarsel::platform::ProfileSnapshot& file) {
+  const std::optional<Bound> min = ParseBound(readKey(file, m_section, "Min"));
+  const std::optional<Bound> max = ParseBound(readKey(file, m_section, "Max"));
   if (!min || !max) {
     m_missing = true;
     return;

@@ -19,15 +19,22 @@
 #include <string>
 #include <string_view>
 
+namespace tarsel::platform {
+class ProfileSnapshot;
+}
+
 class TARSELCORE_EXPORT CRangeItemD : public CRangeD {
 public:
   // An unset range (-1, -1, 0.0, 0.0), then read from `file` when one is given.
   CRangeItemD(const char* file, const char* name);
   CRangeItemD(const char* name, const CRangeD& range);
+  // An unset range read from a file read before.
+  CRangeItemD(const tarsel::platform::ProfileSnapshot& file, const char* name);
 
   // Takes all four values when both keys hold "<position>,<value>";
   // otherwise nothing changes and the item is missing.
   void LoadFromIni(const char* file);
+  void LoadFrom(const tarsel::platform::ProfileSnapshot& file);
   void SaveToIni(const char* file) const;
 
   const std::string& GetSectionName() const { return m_section; }

@@ -1,12 +1,25 @@
 #include "app/cameras/canon/CanonCapabilities.h"
 
 #include "env/BrantelTakeError.h"
+#include "platform/PrivateProfile.h"
 #include "platform/Win32Error.h"
 
 #include <algorithm>
 #include <new>
 
 using tarsel::canon::CanonCapabilityDefaults;
+
+namespace {
+
+tarsel::platform::ProfileSnapshot readModelFile(const std::string& file) {
+  try {
+    return tarsel::platform::ProfileSnapshot(file.c_str());
+  } catch (const std::bad_alloc&) {
+    throw _brantel_take_error(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+} // namespace
 
 std::string CCanonCapabilities::ProfilePath(const std::string& folder, std::string_view model) {
   std::string name(model);
@@ -24,18 +37,21 @@ void CCanonCapabilities::Clear() {
 
 void CCanonCapabilities::Load(const std::string& file) {
   Clear();
+  // One read of the file for every set: a file the capability test replaces
+  // meanwhile gives all its sets as they were, or all as they are now.
+  const tarsel::platform::ProfileSnapshot snapshot = readModelFile(file);
   const auto& defaults = CanonCapabilityDefaults();
   for (std::size_t i = 0; i < m_sets.size(); ++i) {
     try {
-      m_sets[i] = std::make_unique<CCapabilitySet>(file.c_str(), defaults[i].section, CRange(-1, -1),
-                                                   defaults[i].table);
+      m_sets[i] =
+          std::make_unique<CCapabilitySet>(snapshot, defaults[i].section, CRange(-1, -1), defaults[i].table);
     } catch (const std::bad_alloc&) {
       m_sets[i].reset();
     }
   }
   try {
-    m_resolutions = std::make_unique<CCanonResolutionSet>(file.c_str(), kResolutionName, nullptr);
-    m_opticalZoom = std::make_unique<CRangeItemD>(file.c_str(), kOpticalZoomName);
+    m_resolutions = std::make_unique<CCanonResolutionSet>(snapshot, kResolutionName, nullptr);
+    m_opticalZoom = std::make_unique<CRangeItemD>(snapshot, kOpticalZoomName);
   } catch (const std::bad_alloc&) {
     throw _brantel_take_error(ERROR_NOT_ENOUGH_MEMORY);
   }

@@ -1,12 +1,14 @@
 // A Canon camera's cached capabilities: the ten capability sets, the
 // resolution set and the optical zoom range, loaded from the model's
 // description file "<model with '/' made '_'>.camd" in the per-user
-// configuration folder, and whether they are complete.
+// configuration folder (read once for all of them), and whether they are
+// complete.
 //
 // Threads: one at a time (the camera guards it with its lock). Failure:
-// Load throws _brantel_take_error(8) when the resolution set or the zoom
-// range cannot be made; a capability set that cannot be made stays null; a
-// missing file gives empty sets, not an error.
+// Load throws _brantel_take_error(8) when the file cannot be held in memory
+// or the resolution set or the zoom range cannot be made; a capability set
+// that cannot be made stays null; a missing file gives empty sets, not an
+// error.
 #pragma once
 
 #include "app/cameras/canon/CanonCapabilityDefaults.h"
