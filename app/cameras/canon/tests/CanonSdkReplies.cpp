@@ -24,8 +24,12 @@
 #include "app/core/ICapabilitiesCallback.h"
 #include "app/core/ISdkCallback.h"
 #include "app/pictures/PictureFromCamera.h"
+#include "app/settings/TarselUserSettings.h"
 #include "env/BrantelTakeError.h"
+#include "hostapi/ITarselSettings.h"
 #include "hostapi/RefPtr.h"
+#include "platform/Win32Error.h"
+#include "platform/reg/Registry.h"
 #include "platform/testsupport/FuzzScratch.h"
 
 #include <cmath>
@@ -80,6 +84,50 @@ public:
   void SetFileName(const char* name) override { names.emplace_back(name); }
   std::vector<std::vector<std::uint8_t>> images;
   std::vector<std::string> names;
+};
+
+// The user's settings with the data folder given (the others as the
+// program's own settings read them).
+class DataFolderSettings : public CTarselUserSettings {
+public:
+  explicit DataFolderSettings(std::string folder)
+      : CTarselUserSettings(KEY_READ), m_folder(std::move(folder)) {}
+  LONG GetDataFolder(char* buffer, DWORD* size) override {
+    if (!size)
+      return ERROR_INVALID_PARAMETER;
+    const auto needed = static_cast<DWORD>(m_folder.size() + 1);
+    const bool fits = buffer && *size >= needed;
+    if (fits)
+      std::memcpy(buffer, m_folder.c_str(), needed);
+    *size = needed;
+    return fits ? ERROR_SUCCESS : ERROR_INSUFFICIENT_BUFFER;
+  }
+
+private:
+  std::string m_folder;
+};
+
+// The program's settings as far as the family reads them here: a data folder
+// that does not exist, so the camera loads its capabilities from a missing
+// model file at every start and a detection's save of the file fails (no
+// input leaves a file for the next); no key of the family's own (the camera
+// chosen in discovery is not kept) and no other.
+class HarnessSettings : public ITarselSettings {
+public:
+  explicit HarnessSettings(std::string dataFolder) : m_user(new DataFolderSettings(std::move(dataFolder))) {}
+  LONG GetPersistentParams(ITarselPersistentParams**, bool) override { return ERROR_FILE_NOT_FOUND; }
+  LONG GetUserSettings(ITarselConfigSettings** settings, bool) override {
+    if (!settings)
+      return ERROR_INVALID_PARAMETER;
+    m_user->AddRef();
+    *settings = m_user.get();
+    return ERROR_SUCCESS;
+  }
+  LONG GetSdkSettings(const char*, ICamSdkSettings**, bool) override { return ERROR_FILE_NOT_FOUND; }
+  LONG GetSaverSettings(const char*, ISaverSettings**, bool) override { return ERROR_FILE_NOT_FOUND; }
+
+private:
+  const CRefPtr<DataFolderSettings> m_user;
 };
 
 std::size_t Rows(const tarsel::core::CapabilityValue* table) {
@@ -345,6 +393,10 @@ void Setup() {
   // No user-dirs.dirs there: the documents folder is the home's "Documents".
   setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
   tarsel::canon::UseCanonSdkTable(FakeCanonSdk::Table());
+  // The family keeps its own reference.
+  const CRefPtr<HarnessSettings> settings(
+      new HarnessSettings(tarsel::test::FuzzScratchPath("no-such-folder") + "/"));
+  GetCanonCDSdkWrapper(settings.get());
 }
 
 // What each operation of the script does; which ones a target runs.
