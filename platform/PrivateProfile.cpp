@@ -320,12 +320,10 @@ DWORD GetPrivateProfileSectionA(const char* app, char* ret, DWORD size, const ch
   if (!ret || size == 0)
     return 0;
   ListWriter list(ret, size);
-  if (app) {
-    const std::string bytes = readableBytes(file);
-    ProfileText(bytes).forEachLineOfSection(ProfileText::trim(app), [&](const ProfileText::Line& info) {
-      return info.kind == LineKind::Blank || list.add(info.text);
-    });
-  }
+  if (app)
+    for (const std::string& line : tarsel::platform::ProfileSnapshot(file).section(app))
+      if (!list.add(line))
+        break;
   return list.finish();
 }
 
