@@ -5,7 +5,6 @@
 // Anything else opens the dialog, whose exit code is 0.
 #include "app/ui/GuardedApplication.h"
 #include "app/ui/HelpWindow.h"
-#include "app/ui/MessageQuestion.h"
 #include "app/ui/ProgramFolder.h"
 #include "drvconfig/BrantelVeskConfigDlg.h"
 #include "drvconfig/ConfigExitCodes.h"
@@ -17,30 +16,10 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// Tests run the program without anybody to answer its boxes: with
-// TARSEL_TEST_MESSAGE_LOG set, each box's text is appended to that file and
-// answered with its first button.
-void AnswerBoxesForTests() {
-  const char* log = std::getenv("TARSEL_TEST_MESSAGE_LOG");
-  if (!log || !*log)
-    return;
-  const std::string path = log;
-  tarsel::ui::SetAskUserHook([path](const QString& text, tarsel::ui::Buttons buttons, tarsel::ui::Icon) {
-    if (std::FILE* file = std::fopen(path.c_str(), "a")) {
-      std::fprintf(file, "%s\n", text.toUtf8().constData());
-      std::fclose(file);
-    }
-    return buttons == tarsel::ui::Buttons::YesNo || buttons == tarsel::ui::Buttons::YesNoCancel
-               ? tarsel::ui::IDYES
-               : tarsel::ui::IDOK;
-  });
-}
 
 // The quiet commands: their report on standard output, their result as the
 // exit code; -1 when the command line names none.
@@ -74,7 +53,6 @@ int main(int argc, char** argv) {
   tarsel::ui::GuardedApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(tarsel::drvconfig::ConfigText(tarsel::drvconfig::IDS_CAPTION));
-  AnswerBoxesForTests();
   CHtmlHelp::SetDisplayHook(tarsel::ui::HelpWindow::DisplayHook());
 
   char folder[kProgramFolderSize] = {};
