@@ -3,12 +3,12 @@
 #include "veskinst/BrantelVeskInst.h"
 
 #include "platform/Win32Error.h"
-#include "veskinst/UdevRuleFile.h"
 #include "veskinst/VeskAccessInstaller.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <new>
 
@@ -23,6 +23,28 @@ template <class Work> int guarded(Work work) noexcept {
     return static_cast<int>(E_OUTOFMEMORY);
   } catch (...) {
     return static_cast<int>(E_UNEXPECTED);
+  }
+}
+
+// The names `select` picks of the current "Type_S" lists, joined by ", ",
+// into the caller's buffer; the length of the whole text.
+template <class Select> int copyNames(char* buffer, int size, Select select) noexcept {
+  try {
+    const VeskAccessInstaller installer(VeskAccessInstaller::pathsFromEnvironment());
+    std::string text;
+    for (const std::string& name : select(installer, VeskAccessInstaller::supportedNames())) {
+      if (!text.empty())
+        text += ", ";
+      text += name;
+    }
+    if (buffer && size > 0) {
+      const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+      std::memcpy(buffer, text.data(), copied);
+      buffer[copied] = '\0';
+    }
+    return static_cast<int>(std::min<std::size_t>(text.size(), 1 << 20));
+  } catch (...) {
+    return 0;
   }
 }
 
@@ -50,21 +72,15 @@ extern "C" int UnregisterBrantelVesk(int) {
 }
 
 extern "C" int BrantelVeskRefusedModels(char* buffer, int size) {
-  try {
-    std::string text;
-    for (const std::string& name :
-         tarsel::veskinst::UdevRuleFile::refusedNames(VeskAccessInstaller::supportedNames())) {
-      if (!text.empty())
-        text += ", ";
-      text += name;
-    }
-    if (buffer && size > 0) {
-      const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(size) - 1);
-      std::memcpy(buffer, text.data(), copied);
-      buffer[copied] = '\0';
-    }
-    return static_cast<int>(std::min<std::size_t>(text.size(), 1 << 20));
-  } catch (...) {
-    return 0;
-  }
+  return copyNames(buffer, size,
+                   [](const VeskAccessInstaller& installer, const std::vector<std::string>& names) {
+                     return installer.refusedNames(names);
+                   });
+}
+
+extern "C" int BrantelVeskServedModels(char* buffer, int size) {
+  return copyNames(buffer, size,
+                   [](const VeskAccessInstaller& installer, const std::vector<std::string>& names) {
+                     return installer.servedNames(names);
+                   });
 }

@@ -18,7 +18,11 @@
 // other models were served; BrantelVeskRefusedModels then names them:
 // it writes the refused names of the current "Type_S" lists, joined by ", ",
 // into `buffer` (cut to `size` - 1 bytes and always terminated when size > 0)
-// and returns the length of the whole text, 0 when none is refused.
+// and returns the length of the whole text, 0 when none is refused; a
+// name is refused when a rule cannot hold it or when a block device of this
+// machine reports it as its model (a disk is never opened).
+// BrantelVeskServedModels does the same for the names a rule opens, so that
+// a caller can show them before asking for the administrator's rights.
 // Environment: TARSEL_UDEV_RULES_DIR (default /etc/udev/rules.d),
 // TARSEL_SYSFS_ROOT (default /sys), TARSEL_UDEVADM (default: udevadm in the
 // system folders; never looked up on PATH). Any thread; calls are not
@@ -34,6 +38,7 @@ using UpdateCamerasFunction = int (*)();
 using RegisterFunction = int (*)(int);
 using UnregisterFunction = int (*)(int);
 using RefusedModelsFunction = int (*)(char*, int);
+using ServedModelsFunction = int (*)(char*, int);
 
 } // namespace tarsel::veskinst
 
@@ -43,4 +48,5 @@ __attribute__((visibility("default"))) int UpdateCameras(void);
 __attribute__((visibility("default"))) int RegisterBrantelVesk(int reason);
 __attribute__((visibility("default"))) int UnregisterBrantelVesk(int reason);
 __attribute__((visibility("default"))) int BrantelVeskRefusedModels(char* buffer, int size);
+__attribute__((visibility("default"))) int BrantelVeskServedModels(char* buffer, int size);
 }

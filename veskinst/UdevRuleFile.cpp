@@ -1,8 +1,30 @@
 #include "veskinst/UdevRuleFile.h"
 
+#include "vesklib/CameraDeviceType.h"
+
 #include <algorithm>
 
 namespace tarsel::veskinst {
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// The names of `names` (each once, in order) that are refused, or served.
+std::vector<std::string> select(const std::vector<std::string>& names,
+                                const std::vector<std::string>& storageModels, bool refused) {
+  std::vector<std::string> out;
+  for (const std::string& name : names) {
+    const bool refuse = !UdevRuleFile::isSafeName(name) || contains(storageModels, name);
+    if (refuse == refused && !contains(out, name))
+      out.push_back(name);
+  }
+  return out;
+}
+
+} // namespace
 
 bool UdevRuleFile::isSafeName(std::string_view name) {
   if (name.size() < kMinNameLength || name.size() > kMaxNameLength || name.front() == ' ' ||
@@ -16,33 +38,26 @@ bool UdevRuleFile::isSafeName(std::string_view name) {
   });
 }
 
-std::string UdevRuleFile::text(const std::vector<std::string>& names, std::vector<std::string>* refused) {
+std::string UdevRuleFile::text(const std::vector<std::string>& names,
+                               const std::vector<std::string>& storageModels) {
   std::string out = "# Camera-link cameras: the user at the console (and the group plugdev) may open\n"
                     "# their SCSI generic nodes. Written by the BrantelVesk driver configuration and\n"
                     "# rewritten on each camera refresh; changes made here are lost.\n";
-  std::vector<std::string> written;
-  for (const std::string& name : names) {
-    if (!isSafeName(name)) {
-      if (refused)
-        refused->push_back(name);
-      continue;
-    }
-    if (std::find(written.begin(), written.end(), name) != written.end())
-      continue;
-    written.push_back(name);
-    out += "SUBSYSTEM==\"scsi_generic\", ATTRS{model}==\"" + name +
+  const std::string type = std::to_string(vesk::kCameraDeviceType);
+  for (const std::string& name : servedNames(names, storageModels))
+    out += "SUBSYSTEM==\"scsi_generic\", ATTRS{type}==\"" + type + "\", ATTRS{model}==\"" + name +
            "\", MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\"\n";
-  }
   return out;
 }
 
-std::vector<std::string> UdevRuleFile::refusedNames(const std::vector<std::string>& names) {
-  std::vector<std::string> refused;
-  for (const std::string& name : names) {
-    if (!isSafeName(name) && std::find(refused.begin(), refused.end(), name) == refused.end())
-      refused.push_back(name);
-  }
-  return refused;
+std::vector<std::string> UdevRuleFile::servedNames(const std::vector<std::string>& names,
+                                                   const std::vector<std::string>& storageModels) {
+  return select(names, storageModels, false);
+}
+
+std::vector<std::string> UdevRuleFile::refusedNames(const std::vector<std::string>& names,
+                                                    const std::vector<std::string>& storageModels) {
+  return select(names, storageModels, true);
 }
 
 } // namespace tarsel::veskinst

@@ -1,7 +1,10 @@
 // The text of the udev rule file that opens the camera-link cameras' SCSI
 // generic nodes to the user at the console: one rule per model name, which
 // udev matches against the device's SCSI model text (the product
-// identification the camera-link library compares with the same names).
+// identification the camera-link library compares with the same names) and
+// against the peripheral device type a camera reports (kCameraDeviceType);
+// no disk, CD/DVD or other storage device reports that type, so none is
+// opened whatever names are listed.
 //
 // A rule matches the whole model field: udev ignores the padding blanks the
 // kernel keeps at the end of the field, so "XC-702" matches a device whose
@@ -11,8 +14,9 @@
 // A name goes into a rule only when it cannot change the rule's meaning and
 // can name a model: printable ASCII without quotes, commas, backslashes or
 // udev's pattern characters (* ? [ ] |), kMinNameLength to kMaxNameLength
-// characters (the field holds 16), no blank at either end; anything else is
-// refused and left out.
+// characters (the field holds 16), no blank at either end; and when it is
+// not the model of a storage device of this machine (`storageModels`).
+// Anything else is refused and left out.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +34,15 @@ class UdevRuleFile {
 public:
   // Whether a name may stand in a rule.
   static bool isSafeName(std::string_view name);
-  // The whole file for the names (each once, in order); the refused ones
-  // are added to `refused` when given.
-  static std::string text(const std::vector<std::string>& names, std::vector<std::string>* refused);
+  // The whole file for the names that are served (servedNames).
+  static std::string text(const std::vector<std::string>& names,
+                          const std::vector<std::string>& storageModels);
+  // The names of `names` that go into a rule, each once, in order.
+  static std::vector<std::string> servedNames(const std::vector<std::string>& names,
+                                              const std::vector<std::string>& storageModels);
   // The names of `names` that are refused, each once, in order.
-  static std::vector<std::string> refusedNames(const std::vector<std::string>& names);
+  static std::vector<std::string> refusedNames(const std::vector<std::string>& names,
+                                               const std::vector<std::string>& storageModels);
 };
 
 } // namespace tarsel::veskinst

@@ -47,6 +47,13 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 [ "$(grep '^Exec=' "$entry")" = "Exec=\"$prefix/bin/Tarsel\"" ] || fail "the entry's $(grep '^Exec=' "$entry")"
 [ -f "$prefix/share/icons/hicolor/32x32/apps/$(sed -n 's/^Icon=//p' "$entry").png" ] || fail "no icon"
+# The polkit action names the installed configuration program and says what it does.
+policy=$prefix/share/polkit-1/actions/org.drevant.tarsel.brantelveskconfig.policy
+annotation=$(python3 -c 'import sys, xml.etree.ElementTree as t
+a = t.parse(sys.argv[1]).find("action")
+print(a.get("id"), bool(a.findtext("message")), a.find("annotate[@key=\"org.freedesktop.policykit.exec.path\"]").text)' "$policy") ||
+  fail "the polkit action $policy"
+[ "$annotation" = "org.drevant.tarsel.brantelveskconfig True $lib/BrantelVeskConfig" ] || fail "the polkit action: $annotation"
 
 # ---- The installed program with one simulated camera, saving what it takes.
 export TARSEL_REMOTE_MAILSLOT=Tarsel-install-test-$$ TARSEL_REMOTE_PORT=$((20000 + $$ % 30000))

@@ -4,6 +4,7 @@
 #include "app/testsupport/EventPump.h"
 #include "app/ui/MessageQuestion.h"
 #include "drvconfig/BrantelVeskConfigDlg.h"
+#include "drvconfig/ConfigExitCodes.h"
 #include "drvconfig/InvokingUser.h"
 #include "drvconfig/QuietRefresh.h"
 #include "drvconfig/VeskInstCalls.h"
@@ -43,6 +44,15 @@ protected:
   ~DriverConfig() override { tarsel::ui::SetAskUserHook({}); }
   void installRuleFile() { tarsel::test::writeFile(m_dir.file("rules/70-tarsel-vesk.rules"), "# old\n"); }
   static std::string libraryFolder() { return tarsel::test::binDir() + "/"; }
+  static void setTypeList(const std::string& list) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Brantel\\Vesk\\SupportedCamera", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    RegSetValueExA(key, "Type_S", 0, REG_SZ, reinterpret_cast<const BYTE*>(list.c_str()),
+                   static_cast<DWORD>(list.size() + 1));
+    RegCloseKey(key);
+  }
 
   TempDir m_dir;
   ScopedEnv m_rules{"TARSEL_UDEV_RULES_DIR", m_dir.file("rules")};
@@ -53,55 +63,65 @@ protected:
 
 } // namespace
 
-TEST_F(DriverConfig, QuietRefreshIsSilentOnFailureAndOtherwiseSaysSo) {
+TEST_F(DriverConfig, QuietRefreshShowsNoBoxAndReportsThroughItsExitCode) {
+  std::string report;
   tarsel::drvconfig::CVeskInstCalls missing(m_dir.path() + "/");
-  tarsel::drvconfig::RunQuietRefresh(missing);
-  EXPECT_TRUE(m_boxes.empty()) << "without the library";
-
+  EXPECT_EQ(tarsel::drvconfig::RunQuietRefresh(missing, report), tarsel::drvconfig::kExitNoLibrary);
+  EXPECT_NE(report.find("(0x8007007E)"), std::string::npos) << report;
   {
     // Not installed, and the rules folder cannot take the file: registering fails.
     ScopedEnv nowhere("TARSEL_UDEV_RULES_DIR", m_dir.file("none"));
     tarsel::drvconfig::CVeskInstCalls calls(libraryFolder());
-    tarsel::drvconfig::RunQuietRefresh(calls);
-    EXPECT_TRUE(m_boxes.empty()) << "a negative answer";
+    EXPECT_EQ(tarsel::drvconfig::RunQuietRefresh(calls, report), tarsel::drvconfig::kExitFailed);
+    EXPECT_EQ(report.rfind("Cannot update cameras for BrantelVesk.sys.", 0), 0u) << report;
   }
-
   tarsel::drvconfig::CVeskInstCalls calls(libraryFolder());
-  tarsel::drvconfig::RunQuietRefresh(calls);
-  EXPECT_EQ(m_boxes, (std::vector<std::string>{kRefreshed, kReconnect})) << "registered anew, udev not asked";
-
-  m_boxes.clear();
-  tarsel::drvconfig::RunQuietRefresh(calls);
-  EXPECT_EQ(m_boxes, std::vector<std::string>{kRefreshed}) << "a plain update";
+  EXPECT_EQ(tarsel::drvconfig::RunQuietRefresh(calls, report), tarsel::drvconfig::kExitReconnect);
+  EXPECT_EQ(report, std::string(kRefreshed) + "\n\n" + kReconnect) << "registered anew, udev not asked";
+  EXPECT_EQ(tarsel::drvconfig::RunQuietRefresh(calls, report), tarsel::drvconfig::kExitDone);
+  EXPECT_EQ(report, kRefreshed) << "a plain update";
+  EXPECT_TRUE(m_boxes.empty());
 }
 
-TEST_F(DriverConfig, TheProgramWithSlashRShowsOnlyItsOneMessage) {
+TEST_F(DriverConfig, TheProgramRunAsPkexecRunsItNeedsNoDisplayAndEndsWithItsCode) {
   installRuleFile();
-  ScopedEnv log("TARSEL_TEST_MESSAGE_LOG", m_dir.file("boxes"));
-  const auto result = tarsel::test::runProgram({tarsel::test::binDir() + "/BrantelVeskConfig", "/R"});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(tarsel::test::readFile(m_dir.file("boxes")), std::string(kRefreshed) + "\n");
+  setTypeList("XC-701");
+  // pkexec's environment: no display, no platform plug-in, root's home; the
+  // test's folders passed on, and a deadline so a wait on a box fails the test.
+  const auto asPkexec = [this](const char* argument) {
+    const auto passed = [](const char* name) { return std::string(name) + "=" + std::getenv(name); };
+    return tarsel::test::runProgram(
+        {"timeout", "-s", "KILL", "60", "env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root",
+         "PKEXEC_UID=" + std::to_string(getuid()), passed("TARSEL_REGISTRY_DIR"),
+         passed("TARSEL_MACHINE_REGISTRY"), "TARSEL_UDEV_RULES_DIR=" + m_dir.file("rules"),
+         "TARSEL_SYSFS_ROOT=" + m_dir.file("sys"), "TARSEL_UDEVADM=" + m_dir.file("no-udevadm"),
+         tarsel::test::binDir() + "/BrantelVeskConfig", argument});
+  };
+  const auto refreshed = asPkexec("/R");
+  EXPECT_EQ(refreshed.exitCode, tarsel::drvconfig::kExitDone);
+  EXPECT_EQ(refreshed.out, std::string(kRefreshed) + "\n");
+  EXPECT_NE(tarsel::test::readFile(m_dir.file("rules/70-tarsel-vesk.rules")).find("ATTRS{model}==\"XC-701\""),
+            std::string::npos);
+  const auto unregistered = asPkexec("/U");
+  EXPECT_EQ(unregistered.exitCode, tarsel::drvconfig::kExitDone);
+  EXPECT_EQ(unregistered.out, "BrantelVesk.sys unregistered on the system successfully.\n");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("rules/70-tarsel-vesk.rules")));
 }
 
 TEST_F(DriverConfig, ModelsTheRuleCannotHoldAreNamedByTheQuietRefreshAndTheDialog) {
   installRuleFile();
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Brantel\\Vesk\\SupportedCamera", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            0);
-  const std::string list = "XC-702,A,K*";
-  RegSetValueExA(key, "Type_S", 0, REG_SZ, reinterpret_cast<const BYTE*>(list.c_str()),
-                 static_cast<DWORD>(list.size() + 1));
-  RegCloseKey(key);
+  setTypeList("XC-702,A,K*");
   const std::string leftOut =
       "These camera models were left out: A, K*\n\nA model name must be 3 to 16 "
-      "characters long, without quotes, commas, backslashes or the characters * ? [ ] |. "
-      "The other models were refreshed.";
+      "characters long, without quotes, commas, backslashes or the characters * ? [ ] |, and must not be "
+      "the model of a disk or other storage device of this computer. The other models were refreshed.";
   tarsel::drvconfig::CVeskInstCalls calls(libraryFolder());
-  tarsel::drvconfig::RunQuietRefresh(calls);
+  std::string report;
+  EXPECT_EQ(tarsel::drvconfig::RunQuietRefresh(calls, report), tarsel::drvconfig::kExitModelsLeftOut);
+  EXPECT_EQ(report, leftOut);
   tarsel::drvconfig::CBrantelVeskConfigDlg dialog(libraryFolder(), [] { return true; });
   dialog.OnRefresh();
-  EXPECT_EQ(m_boxes, (std::vector<std::string>{leftOut, leftOut}));
+  EXPECT_EQ(m_boxes, std::vector<std::string>{leftOut});
   EXPECT_NE(tarsel::test::readFile(m_dir.file("rules/70-tarsel-vesk.rules")).find("ATTRS{model}==\"XC-702\""),
             std::string::npos)
       << "the other model is served";

@@ -2,6 +2,7 @@
 
 #include "sim/vesk/VeskSimFrames.h"
 #include "sim/vesk/VeskSimPictures.h"
+#include "vesklib/CameraDeviceType.h"
 
 #include <algorithm>
 #include <ctime>
@@ -197,7 +198,7 @@ Response VeskSimCamera::inquiry(const Request& request) {
     return checkCondition(kIllegalRequest, kInvalidField, 0);
   }
   const CameraModel& m = m_state.model();
-  Bytes data = inquiryData(0x00, true, m.vendor, m.product, m.revision);
+  Bytes data = inquiryData(tarsel::vesk::kCameraDeviceType, true, m.vendor, m.product, m.revision);
   const std::size_t allocation = (std::size_t{h.cdb[3]} << 8) | h.cdb[4];
   if (data.size() > allocation)
     data.resize(allocation);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include <fnmatch.h>
 
@@ -38,7 +39,7 @@ void setTypeList(HKEY root, const std::string& text) {
 }
 
 std::string ruleLine(const std::string& name) {
-  return "SUBSYSTEM==\"scsi_generic\", ATTRS{model}==\"" + name +
+  return "SUBSYSTEM==\"scsi_generic\", ATTRS{type}==\"3\", ATTRS{model}==\"" + name +
          "\", MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\"\n";
 }
 
@@ -110,13 +111,11 @@ TEST_F(InstallLibrary, RegistersUpdatesAndUnregistersTheRuleFile) {
 }
 
 TEST_F(InstallLibrary, RefusesNamesThatWouldBreakARule) {
-  std::vector<std::string> refused;
-  const std::string text = tarsel::veskinst::UdevRuleFile::text(
-      {"XC-701", "AB\"B", "CC,D", "EE\nSUBSYSTEM", "FF\\", "GG*", "HH|I", "", "XC-701", "JJ\xC3\xA9", "A",
-       "KT", "SEVENTEEN-LETTERS", " XC-701"},
-      &refused);
-  EXPECT_EQ(rules(text), ruleLine("XC-701"));
-  EXPECT_EQ(refused.size(), 12u);
+  const std::vector<std::string> names = {
+      "XC-701",     "AB\"B", "CC,D", "EE\nSUBSYSTEM",     "FF\\",   "GG*", "HH|I", "", "XC-701",
+      "JJ\xC3\xA9", "A",     "KT",   "SEVENTEEN-LETTERS", " XC-701"};
+  EXPECT_EQ(rules(tarsel::veskinst::UdevRuleFile::text(names, {})), ruleLine("XC-701"));
+  EXPECT_EQ(tarsel::veskinst::UdevRuleFile::refusedNames(names, {}).size(), 12u);
 
   setTypeList(HKEY_CURRENT_USER, "XC-701,Bad\"Name");
   EXPECT_EQ(RegisterBrantelVesk(1), kInvalidData) << "a refused name is a failure";
@@ -155,46 +154,65 @@ TEST_F(InstallLibrary, AReadOnlyRulesFolderIsAccessDeniedAndKeepsTheFile) {
   EXPECT_EQ(readFile(ruleFile()), before);
 }
 
-TEST_F(InstallLibrary, ARuleOpensTheCameraOfItsModelAndNoDiskWhoseModelContainsTheName) {
+TEST_F(InstallLibrary, ARuleOpensTheCameraOfItsModelAndNoStorageDeviceWhateverModelsAreListed) {
   // A fake sysfs as the kernel shows it: the 16-byte model fields keep their
-  // padding blanks.
+  // padding blanks; disks and CD/DVD drives are block devices too, but for a
+  // disk no block driver took (sg5).
   const struct {
     const char* node;
-    const char* vendor;
+    const char* type;
     const char* model;
+    const char* block;
     bool camera;
-  } devices[] = {{"sg0", "BRANTEL ", "XC-702          ", true},
-                 {"sg1", "ATA     ", "XC-702 SSD 1TB  ", false},
-                 {"sg2", "WDC     ", "WD10XC-702A     ", false},
-                 {"sg3", "ATA     ", "Samsung SSD 870 ", false}};
+  } devices[] = {
+      {"sg0", "3", "XC-702          ", nullptr, true}, {"sg1", "0", "XC-702 SSD 1TB  ", "sda", false},
+      {"sg2", "0", "WD10XC-702A     ", "sdb", false},  {"sg3", "0", "Samsung SSD 870 ", "sdc", false},
+      {"sg4", "5", "DVD-RW SSD      ", "sr0", false},  {"sg5", "0", "XC-702          ", nullptr, false}};
   for (const auto& device : devices) {
     const std::string folder = m_dir.file("sys/class/scsi_generic/") + device.node + "/device";
     std::filesystem::create_directories(folder);
-    writeFile(folder + "/vendor", std::string(device.vendor) + "\n");
+    writeFile(folder + "/type", std::string(device.type) + "\n");
     writeFile(folder + "/model", std::string(device.model) + "\n");
+    if (device.block) {
+      std::filesystem::create_directories(m_dir.file("sys/class/block/") + device.block);
+      std::filesystem::create_directory_symlink(folder,
+                                                m_dir.file("sys/class/block/") + device.block + "/device");
+    }
   }
-  setTypeList(HKEY_CURRENT_USER, "XC-702,SSD,A");
-  EXPECT_EQ(RegisterBrantelVesk(1), kInvalidData) << "\"A\" is too short to name a model";
+  setTypeList(HKEY_CURRENT_USER, "XC-702,SSD,A,Samsung SSD 870,DVD-RW SSD");
+  EXPECT_EQ(RegisterBrantelVesk(1), kInvalidData) << "a name too short, disks' models";
   char names[64] = {};
-  EXPECT_EQ(BrantelVeskRefusedModels(names, sizeof names), 1);
-  EXPECT_STREQ(names, "A");
+  EXPECT_EQ(BrantelVeskRefusedModels(names, sizeof names), 30);
+  EXPECT_STREQ(names, "A, Samsung SSD 870, DVD-RW SSD");
+  EXPECT_EQ(BrantelVeskServedModels(names, sizeof names), 11);
+  EXPECT_STREQ(names, "XC-702, SSD");
 
-  // udev's match: the value's trailing blanks are ignored unless the pattern
-  // ends in one, then the pattern is a shell glob over the whole value.
-  const std::regex modelMatch(R"re(SUBSYSTEM=="scsi_generic", ATTRS\{model\}=="([^"]*)")re");
-  std::vector<std::string> patterns;
-  const std::string text = readFile(ruleFile());
-  for (std::sregex_iterator it(text.begin(), text.end(), modelMatch), end; it != end; ++it)
-    patterns.push_back((*it)[1]);
-  ASSERT_EQ(patterns.size(), 2u);
+  // udev's match: every ATTRS key of a line on the device; the value's
+  // trailing blanks are ignored unless the pattern ends in one, then the
+  // pattern is a shell glob over the whole value.
+  const std::regex attribute(R"re(ATTRS\{(\w+)\}=="([^"]*)")re");
+  std::istringstream text(readFile(ruleFile()));
+  std::vector<std::vector<std::pair<std::string, std::string>>> lines;
+  for (std::string line; std::getline(text, line);) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (std::sregex_iterator it(line.begin(), line.end(), attribute), end; it != end; ++it)
+      keys.emplace_back((*it)[1], (*it)[2]);
+    if (!keys.empty())
+      lines.push_back(keys);
+  }
+  ASSERT_EQ(lines.size(), 2u);
   for (const auto& device : devices) {
-    std::string value = readFile(m_dir.file("sys/class/scsi_generic/") + device.node + "/device/model");
+    const std::string folder = m_dir.file("sys/class/scsi_generic/") + device.node + "/device/";
     bool opened = false;
-    for (const std::string& pattern : patterns) {
-      std::string compared = value;
-      if (pattern.empty() || pattern.back() != ' ')
-        compared.erase(compared.find_last_not_of(" \n") + 1);
-      opened = opened || fnmatch(pattern.c_str(), compared.c_str(), 0) == 0;
+    for (const auto& keys : lines) {
+      bool all = true;
+      for (const auto& [key, pattern] : keys) {
+        std::string value = readFile(folder + key);
+        if (pattern.empty() || pattern.back() != ' ')
+          value.erase(value.find_last_not_of(" \n") + 1);
+        all = all && fnmatch(pattern.c_str(), value.c_str(), 0) == 0;
+      }
+      opened = opened || all;
     }
     EXPECT_EQ(opened, device.camera) << device.node << " \"" << device.model << "\"";
   }

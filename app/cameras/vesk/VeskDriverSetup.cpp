@@ -6,7 +6,9 @@
 #include "app/ui/MessageQuestion.h"
 #include "app/ui/ProgramFolder.h"
 #include "app/ui/ResText.h"
+#include "drvconfig/ConfigExitCodes.h"
 #include "env/BrantelTakeError.h"
+#include "env/ErrorReport.h"
 #include "env/FileSystem.h"
 #include "env/SysVersion.h"
 #include "hostapi/ICamSdkSettings.h"
@@ -20,6 +22,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -34,6 +37,93 @@ constexpr const char* kCameraLinkLibrary = "libVeskDLL.so";
 
 // -1 not tested yet, 0 missing, 1 present.
 int g_driverState = -1;
+
+// The exit codes pkexec keeps for itself: the request was not authorised
+// or dismissed; the program was not found or the authentication failed.
+constexpr int kPkexecNotAuthorised = 126;
+constexpr int kPkexecNotFound = 127;
+// A bound on what the configuration program's output may bring into a box.
+constexpr qsizetype kMaxReportBytes = 4096;
+
+QString BoundedText(const QByteArray& bytes) {
+  return QString::fromUtf8(bytes.left(kMaxReportBytes)).trimmed();
+}
+
+// The refresh's outcome in the error log, success or failure alike.
+void LogRefresh(const QString& commandLine, const QString& outcome, const QString& errorOutput) {
+  QString text = QStringLiteral("Camera refresh: %1\n%2").arg(commandLine, outcome);
+  if (!errorOutput.isEmpty())
+    text += QStringLiteral("\n") + errorOutput;
+  WriteErrorInfo(text.toUtf8().constData());
+}
+
+// The models the refresh will open, for the user to see before the
+// administrator's prompt; false when the user cancels.
+bool ConfirmModels(QWidget* parent, const DriverSetupContext& context) {
+  std::string models;
+  tarsel::platform::Module library;
+  if (library.load(context.programFolder + tarsel::veskinst::kLibraryName)) {
+    if (const auto served =
+            library.function<tarsel::veskinst::ServedModelsFunction>("BrantelVeskServedModels")) {
+      models.resize(static_cast<std::size_t>(std::clamp(served(nullptr, 0), 0, 1 << 16)) + 1);
+      models.resize(static_cast<std::size_t>(std::clamp(
+          served(models.data(), static_cast<int>(models.size())), 0, static_cast<int>(models.size()) - 1)));
+    }
+  }
+  const QString text =
+      QStringLiteral("Tarsel now starts BrantelVeskConfig with the administrator's rights (the system asks "
+                     "for the administrator's password) to let the user at the console open the camera-link "
+                     "cameras of these models:\n\n%1\n\nOnly devices that report themselves as cameras are "
+                     "opened; a model that a disk or other storage device of this computer reports is "
+                     "refused.")
+          .arg(models.empty() ? QStringLiteral("(none)") : QString::fromUtf8(models.c_str()));
+  return tarsel::ui::AskUser(parent, text, tarsel::ui::Buttons::OkCancel, tarsel::ui::Icon::Question) ==
+         tarsel::ui::IDOK;
+}
+
+// What the user is told when the configuration program ended: the text
+// (empty: nothing to show) with its icon.
+struct DriverConfigOutcome {
+  QString text;
+  tarsel::ui::Icon icon = tarsel::ui::Icon::Information;
+};
+
+// The outcome of the configuration program's exit: crashed (exitCode is
+// then the signal), else its exit code, with its report (standard output).
+DriverConfigOutcome JudgeDriverConfigExit(bool crashed, int exitCode, const QString& report) {
+  namespace exits = tarsel::drvconfig;
+  using tarsel::ui::Icon;
+  if (crashed)
+    return {QStringLiteral("BrantelVeskConfig ended abnormally (signal %1) before it could report; the "
+                           "cameras may not have been refreshed.")
+                .arg(exitCode),
+            Icon::Error};
+  switch (exitCode) {
+  case exits::kExitDone:
+  case exits::kExitReconnect:
+    return {report, Icon::Information};
+  case exits::kExitModelsLeftOut:
+    return {report, Icon::Warning};
+  case kPkexecNotAuthorised:
+    return {QStringLiteral("The camera refresh was not authorised: the administrator's password was not "
+                           "given, or the request was dismissed. The cameras were not refreshed."),
+            Icon::Error};
+  case kPkexecNotFound:
+    return {QStringLiteral("The camera refresh did not run: the administrator could not be authenticated, "
+                           "or pkexec could not find BrantelVeskConfig. The cameras were not refreshed."),
+            Icon::Error};
+  case exits::kExitNoLibrary:
+  case exits::kExitFailed:
+  case exits::kExitUnexpected:
+    if (!report.isEmpty())
+      return {report, Icon::Error};
+    break;
+  default:
+    break;
+  }
+  return {QStringLiteral("BrantelVeskConfig could not refresh the cameras (exit code %1).").arg(exitCode),
+          Icon::Error};
+}
 
 // String 154 for a code: its message and its number.
 void ShowRefreshFailed(QWidget* parent, HRESULT code) {
@@ -136,12 +226,20 @@ void RunDriverConfigAsAdmin(QWidget* parent, IBaseSDK_Wr* sdk, const DriverSetup
     program = configProgram;
     arguments = QStringList{QStringLiteral("/R")};
   }
+  const QString commandLine = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+  // The administrator's prompt cannot name the models: the user sees them here first.
+  if (!context.alreadyRoot && !ConfirmModels(parent, context)) {
+    LogRefresh(commandLine, QStringLiteral("not started: the user cancelled"), {});
+    return;
+  }
   if (::access(program.toLocal8Bit().constData(), X_OK) != 0) {
-    ShowRefreshFailed(parent, static_cast<HRESULT>(Win32FromErrno(errno)));
+    const HRESULT code = static_cast<HRESULT>(Win32FromErrno(errno));
+    LogRefresh(commandLine, QStringLiteral("cannot be started: error %1").arg(code), {});
+    ShowRefreshFailed(parent, code);
     return;
   }
   QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.setProcessChannelMode(QProcess::SeparateChannels);
   QEventLoop loop;
   QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
   QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process](QProcess::ProcessError) {
@@ -150,10 +248,21 @@ void RunDriverConfigAsAdmin(QWidget* parent, IBaseSDK_Wr* sdk, const DriverSetup
   });
   process.start(program, arguments);
   if (!process.waitForStarted(-1)) {
+    LogRefresh(commandLine, QStringLiteral("cannot be started"), {});
     ShowRefreshFailed(parent, static_cast<HRESULT>(ERROR_GEN_FAILURE));
     return;
   }
   // The windows keep repainting and answering while the program runs.
   if (process.state() != QProcess::NotRunning)
     loop.exec();
+  const DriverConfigOutcome outcome =
+      JudgeDriverConfigExit(process.exitStatus() == QProcess::CrashExit, process.exitCode(),
+                            BoundedText(process.readAllStandardOutput()));
+  const QString status = process.exitStatus() == QProcess::CrashExit
+                             ? QStringLiteral("ended by signal %1").arg(process.exitCode())
+                             : QStringLiteral("exit code %1").arg(process.exitCode());
+  LogRefresh(commandLine, status + QLatin1Char('\n') + outcome.text,
+             BoundedText(process.readAllStandardError()));
+  if (!outcome.text.isEmpty())
+    tarsel::ui::AskUser(parent, outcome.text, tarsel::ui::Buttons::Ok, outcome.icon);
 }

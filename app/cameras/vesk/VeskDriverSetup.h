@@ -3,7 +3,10 @@
 // installation library, and the start of the driver configuration program
 // "BrantelVeskConfig /R" with administrator rights (through pkexec, or
 // directly when the program already runs as root) while the windows keep
-// answering.
+// answering. Before pkexec asks for the administrator's password the user
+// is shown the models the refresh will open and may cancel. The program's
+// exit is judged (pkexec's 126 and 127, the program's own codes, a crash)
+// and shown with its report; the outcome goes to the error log either way.
 //
 // The files are looked for in the program's folder: the configuration
 // program, the installation library (libBrantelVeskInst.so) and the
@@ -48,7 +51,8 @@ void ResetDriverRegisteredState();
 // Runs "UpdateCameras" of the installation library; 0, or its non-zero
 // result after string 154 was shown.
 int UpdateCamerasInDriver(QWidget* parent, const tarsel::vesk::DriverSetupContext& context);
-// Shows the refresh note (unless the family's settings say not to), starts
-// the configuration program with "/R" elevated and waits for it to end.
+// Shows the refresh note (unless the family's settings say not to) and the
+// models to open, starts the configuration program with "/R" elevated,
+// waits for it to end and shows its outcome.
 void RunDriverConfigAsAdmin(QWidget* parent, IBaseSDK_Wr* sdk,
                             const tarsel::vesk::DriverSetupContext& context);

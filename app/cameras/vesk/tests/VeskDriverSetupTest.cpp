@@ -5,12 +5,14 @@
 // library and configuration program (or stand-ins); pkexec and udevadm are
 // scripts that write down how they were called.
 #include "VeskFamilyTestSupport.h"
+#include "VeskTestSupport.h"
 
 #include "app/cameras/vesk/UnknownCamera.h"
 #include "app/cameras/vesk/VeskCameraListFile.h"
 #include "app/cameras/vesk/VeskDriverSetup.h"
 #include "app/cameras/vesk/VeskSdkPageSelCameras.h"
 #include "app/cameras/vesk/VeskVistaCamRefreshNoteDlg.h"
+#include "app/testsupport/ModalDialogDriver.h"
 #include "app/testsupport/VeskSimulator.h"
 #include "app/ui/MessageQuestion.h"
 #include "env/BrantelTakeError.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -87,7 +90,7 @@ protected:
     writeScript(m_dir.file("udevadm"), "echo \"$@\" >> \"$0.log\"\n");
     tarsel::ui::SetAskUserHook([this](const QString& text, tarsel::ui::Buttons, tarsel::ui::Icon) {
       m_boxes.push_back(text.toStdString());
-      return tarsel::ui::IDOK;
+      return m_answer;
     });
   }
   ~DriverSetup() override {
@@ -143,6 +146,7 @@ protected:
   ScopedEnv m_udevadm{"TARSEL_UDEVADM", m_dir.file("udevadm")};
   std::vector<std::string> m_boxes;
   bool m_administrator = true;
+  int m_answer = tarsel::ui::IDOK;
 };
 
 } // namespace
@@ -228,7 +232,9 @@ TEST_F(DriverSetup, ApplyRefreshesOnceThroughPkexecOnlyWhenAModelIsNew) {
   EXPECT_TRUE(page.Apply());
   EXPECT_EQ(pkexecCalls(), m_dir.file("program/BrantelVeskConfig") + " /R\n")
       << "applied twice, refreshed once";
-  EXPECT_TRUE(m_boxes.empty());
+  ASSERT_EQ(m_boxes.size(), 1u) << "the models to open, before the administrator's prompt";
+  EXPECT_NE(m_boxes[0].find("\n\nXC-701, XC-500, XC-702\n\n"), std::string::npos) << m_boxes[0];
+  m_boxes.clear();
 
   // The elevation command cannot be started: the failure is shown, the page goes on.
   CVeskSdkPageSelCameras again(&sdk, [this] {
@@ -238,9 +244,9 @@ TEST_F(DriverSetup, ApplyRefreshesOnceThroughPkexecOnlyWhenAModelIsNew) {
   }());
   select(again, "XC-510");
   EXPECT_TRUE(again.Apply());
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_NE(m_boxes[0].find("Error: The system cannot find the file specified.(0x2)"), std::string::npos)
-      << m_boxes[0];
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_NE(m_boxes[1].find("Error: The system cannot find the file specified.(0x2)"), std::string::npos)
+      << m_boxes[1];
 }
 
 TEST_F(DriverSetup, WithoutTheConfigurationOnlyANonAdministratorIsTold) {
@@ -317,7 +323,6 @@ TEST_F(DriverSetup, ANewModelTickedOnThePageIsServedAfterTheRefresh) {
                                   "[camera]\nmodel = XC-702\npictures = 0\n");
   ASSERT_TRUE(sim.ready());
   ScopedEnv deviceDir("VESK_DEVICE_DIR", sim.deviceFolder());
-  ScopedEnv messages("TARSEL_TEST_MESSAGE_LOG", m_dir.file("messages"));
   const auto probe = [] {
     return tarsel::test::runProgram({VESK_TYPE_PROBE, tarsel::test::binDir() + "/libVeskDLL.so"}).out;
   };
@@ -333,10 +338,64 @@ TEST_F(DriverSetup, ANewModelTickedOnThePageIsServedAfterTheRefresh) {
   select(page, "XC-702");
   EXPECT_TRUE(page.Apply());
   EXPECT_EQ(pkexecCalls(), tarsel::test::binDir() + "/BrantelVeskConfig /R\n");
-  EXPECT_EQ(readFile(m_dir.file("messages")), "Cameras refreshed successfully.\n");
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_NE(m_boxes[0].find("\n\nXC-701, XC-702\n\n"), std::string::npos) << m_boxes[0];
+  EXPECT_EQ(m_boxes[1], "Cameras refreshed successfully.") << "the configuration program's report";
   const std::string rules = readFile(m_dir.file("rules/") + kRuleFile);
   EXPECT_NE(rules.find("ATTRS{model}==\"XC-702\""), std::string::npos) << rules;
   EXPECT_EQ(readFile(m_dir.file("udevadm.log")),
             "control --reload-rules\ntrigger --action=change --subsystem-match=scsi_generic\n");
   EXPECT_EQ(probe(), "count 1\nXC-702\n");
+}
+
+TEST_F(DriverSetup, AFailedRefreshIsShownAndLoggedAndACancelStartsNothing) {
+  tarsel::vesk::test::LogHome home;
+  tarsel::vesk::test::setTypeList("XC-701");
+  TestVeskSdk sdk;
+  dontAsk(sdk, true);
+  auto setup = context();
+  setup.programFolder = tarsel::test::binDir() + "/";
+  m_answer = tarsel::ui::IDCANCEL;
+  RunDriverConfigAsAdmin(nullptr, &sdk, setup);
+  EXPECT_EQ(pkexecCalls(), "") << "cancelled before the administrator's prompt";
+  EXPECT_NE(home.log().find("not started: the user cancelled"), std::string::npos);
+
+  // The real boxes, read and answered by the modal-dialog driver.
+  tarsel::ui::SetAskUserHook({});
+  const auto outcome = [&](const std::string& pkexec) {
+    writeScript(m_dir.file("pkexec"), pkexec);
+    QObject owner;
+    std::vector<std::string> texts;
+    tarsel::test::driveModalDialog<QMessageBox>(
+        &owner,
+        [&texts](QMessageBox& box) {
+          if (box.property("answered").toBool())
+            return false;
+          box.setProperty("answered", true);
+          texts.push_back(box.text().toStdString());
+          box.button(QMessageBox::Ok)->click();
+          return texts.size() == 2;
+        },
+        std::chrono::seconds(30));
+    RunDriverConfigAsAdmin(nullptr, &sdk, setup);
+    return texts.size() == 2 ? texts[1] : std::string("no outcome box");
+  };
+  EXPECT_EQ(outcome("exit 126\n"),
+            "The camera refresh was not authorised: the administrator's password was not "
+            "given, or the request was dismissed. The cameras were not refreshed.");
+  EXPECT_EQ(outcome("exit 127\n"),
+            "The camera refresh did not run: the administrator could not be "
+            "authenticated, or pkexec could not find BrantelVeskConfig. The cameras were "
+            "not refreshed.");
+  EXPECT_EQ(outcome("kill -SEGV $$\n"),
+            "BrantelVeskConfig ended abnormally (signal 11) before it could report; "
+            "the cameras may not have been refreshed.");
+  // The real configuration program, whose rule cannot be written.
+  ScopedEnv nowhere("TARSEL_UDEV_RULES_DIR", m_dir.file("none"));
+  EXPECT_EQ(outcome("exec \"$@\"\n"),
+            "Cannot update cameras for BrantelVesk.sys.\n\nError: The system cannot "
+            "find the file specified. (0x80070002)");
+  const std::string log = home.log();
+  for (const char* logged : {"exit code 126", "exit code 127", "ended by signal 11", "exit code 6"})
+    EXPECT_NE(log.find(logged), std::string::npos) << logged << " in " << log;
 }

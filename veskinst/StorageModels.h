@@ -1,0 +1,19 @@
+// The model texts the block devices of this machine report (disks, CD/DVD
+// drives, card readers): <sysfs>/class/block/*/device/model, without the
+// padding blanks and the line end. A listed camera model equal to one of them
+// is refused, so that a user's list cannot name a disk. A folder or file that
+// cannot be read gives nothing; a model text is read to at most 256 bytes.
+// Any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarsel::veskinst {
+
+class StorageModels {
+public:
+  static std::vector<std::string> read(const std::string& sysfsRoot);
+};
+
+} // namespace tarsel::veskinst
