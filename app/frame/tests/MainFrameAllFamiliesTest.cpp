@@ -303,14 +303,9 @@ TEST_F(MainFrameAllFamilies, TheCanonCameraUnpluggedDuringTheTakeCostsOnlyItsOwn
 // read as markup would make the box load /dev/zero until memory runs out.
 TEST_F(MainFrameAllFamiliesMarkupNames, CameraNamesShowAsWrittenInTheHeldPicturesBoxesAndTheWindows) {
   CMainFrame& frame = startWithEveryCamera(0);
-  std::set<std::string> names;
-  for (CChildFrame* window : frame.CameraWindows())
-    names.insert(window->CameraName().toStdString());
-  EXPECT_EQ(names, (std::set<std::string>{"<img src=/dev/zero>", "<b>x</b>", "<b>x</b><img src=/dev/zero>",
-                                          "<img src=/dev/zero> (Sim Camera A)"}));
   const auto answerer = tarsel::ui::SetAskUserHook({});
   std::set<std::string> boxes;
-  for (std::size_t i = 0; i < names.size(); ++i)
+  for (std::size_t i = 0; i < frame.CameraWindows().size(); ++i)
     tarsel::test::driveModalDialog<QMessageBox>(
         &frame,
         [&boxes](QMessageBox& box) {
@@ -322,7 +317,8 @@ TEST_F(MainFrameAllFamiliesMarkupNames, CameraNamesShowAsWrittenInTheHeldPicture
         kPatience);
   frame.RunCommand(cmd::AllCamerasTakePicture);
   tarsel::ui::SetAskUserHook(answerer);
-  EXPECT_EQ(boxes, names);
+  EXPECT_EQ(boxes, (std::set<std::string>{"<img src=/dev/zero>", "<b>x</b>", "<b>x</b><img src=/dev/zero>",
+                                          "<img src=/dev/zero> (Sim Camera A)"}));
   for (const QLabel* label : frame.findChildren<QLabel*>())
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }

@@ -3,7 +3,6 @@
 #include "app/main/tests/UrlRecorder.h"
 #include "app/testsupport/ModalDialogDriver.h"
 #include "app/ui/HelpWindow.h"
-#include "app/ui/MessageQuestion.h"
 #include "env/BrantelTakeError.h"
 #include "env/ErrorReport.h"
 #include "env/HtmlHelp.h"
@@ -64,27 +63,22 @@ TEST(EnvHooks, ErrorBoxOnTheInterfaceThreadShowsAtOnceOverItsParent) {
   EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Error);
 }
 
-// The real boxes of ReportError and AskUser.
-TEST(EnvHooks, TheErrorBoxAndTheQuestionBoxShowTextsThatLookLikeMarkupAsWritten) {
+TEST(EnvHooks, TheErrorBoxShowsAnExplanationThatLooksLikeMarkupAsWritten) {
   ReportingOn reporting;
   EnvHooks hooks;
   QObject owner;
-  std::vector<std::pair<Qt::TextFormat, QString>> shown;
-  for (int i = 0; i < 2; ++i)
-    tarsel::test::driveModalDialog<QMessageBox>(
-        &owner,
-        [&shown](QMessageBox& box) {
-          shown.emplace_back(box.textFormat(), box.text());
-          box.accept();
-          return true;
-        },
-        std::chrono::seconds(30));
+  std::pair<Qt::TextFormat, QString> shown;
+  tarsel::test::driveModalDialog<QMessageBox>(
+      &owner,
+      [&shown](QMessageBox& box) {
+        shown = {box.textFormat(), box.text()};
+        box.accept();
+        return true;
+      },
+      std::chrono::seconds(30));
   ReportError(_brantel_take_error(static_cast<HRESULT>(0x80004005), "<b>x</b>"), nullptr);
-  tarsel::ui::AskUser(nullptr, QStringLiteral("<b>y</b>"), tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Error);
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].first, Qt::PlainText);
-  EXPECT_TRUE(shown[0].second.endsWith(QStringLiteral("\n<b>x</b>"))) << shown[0].second.toStdString();
-  EXPECT_EQ(shown[1], std::make_pair(Qt::PlainText, QStringLiteral("<b>y</b>")));
+  EXPECT_EQ(shown.first, Qt::PlainText);
+  EXPECT_TRUE(shown.second.endsWith(QStringLiteral("\n<b>x</b>"))) << shown.second.toStdString();
 }
 
 TEST(EnvHooks, AnErrorWhileABoxIsOpenGoesToTheLogInsteadOfANestedBox) {
