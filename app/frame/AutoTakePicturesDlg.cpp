@@ -128,8 +128,8 @@ void CAutoTakePicturesDlg::BuildControls() {
   layout->addWidget(m_doNotIncrementBox);
 
   auto* saving = new QFormLayout;
-  m_folder = NamedControl(new QLabel(this), IDC_FOLDER);
-  m_method = NamedControl(new QLabel(this), IDC_METHOD);
+  m_folder = NamedControl(tarsel::ui::PlainLabel(QString(), this), IDC_FOLDER);
+  m_method = NamedControl(tarsel::ui::PlainLabel(QString(), this), IDC_METHOD);
   m_configure = NamedControl(new QPushButton(tr("C&onfigure"), this), IDC_CONFIGURE);
   saving->addRow(tr("Folder:"), m_folder);
   auto* method = new QHBoxLayout;

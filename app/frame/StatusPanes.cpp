@@ -59,6 +59,7 @@ int WidestOf(QLabel* pane, const QStringList& samples, int least) {
 } // namespace
 
 void FitStatusPane(QLabel* pane, StatusPane kind) {
+  pane->setTextFormat(Qt::PlainText);
   int classicWidth = 0;
   const QStringList samples = SamplesOf(kind, &classicWidth);
   // A minimum, not a fixed width: a longer text widens the pane.
@@ -66,6 +67,7 @@ void FitStatusPane(QLabel* pane, StatusPane kind) {
 }
 
 void FitMessagePane(QLabel* pane) {
+  pane->setTextFormat(Qt::PlainText);
   pane->setSizePolicy(QSizePolicy::Ignored, pane->sizePolicy().verticalPolicy());
   pane->setMinimumWidth(WidestOf(pane, {tarsel::ui::ResText(IDS_READY)}, 0));
 }

@@ -5,7 +5,9 @@
 // widest text it shows (at least its classic width), so "Battery: 100%" or
 // "Loading: 100%" shows whole in any font; a longer text (the camera
 // status, which the camera family composes) widens its pane for good, so
-// the pane does not jump back and forth. User-interface thread only.
+// the pane does not jump back and forth. A pane shows its text as written,
+// never as markup: camera families put camera texts in it. User-interface
+// thread only.
 #pragma once
 
 class QLabel;

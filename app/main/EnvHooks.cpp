@@ -2,6 +2,7 @@
 
 #include "app/host/TarselEvents.h"
 #include "app/ui/HelpWindow.h"
+#include "app/ui/PlainMessageBox.h"
 #include "app/ui/UiGuard.h"
 #include "env/ErrorReport.h"
 
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QThread>
 #include <QUrl>
@@ -39,8 +39,9 @@ private:
 };
 
 void showMessageBox(QWidget* parent, const QString& text, const QString& caption, MessageBoxIcon icon) {
-  QMessageBox box(icon == MessageBoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption,
-                  text, QMessageBox::Ok, parent);
+  tarsel::ui::PlainMessageBox box(icon == MessageBoxIcon::Error ? QMessageBox::Critical
+                                                                : QMessageBox::Information,
+                                  caption, text, QMessageBox::Ok, parent);
   box.exec();
 }
 

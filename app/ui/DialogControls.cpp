@@ -10,14 +10,21 @@ QString ControlName(int id) {
   return QStringLiteral("control%1").arg(id);
 }
 
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  return label;
+}
+
 QLabel* WrappedLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  QLabel* label = PlainLabel(text, parent);
   label->setWordWrap(true);
   return label;
 }
 
 QLabel* BuddyLabel(const QString& text, QWidget* buddy) {
-  auto* label = new QLabel(text, buddy->parentWidget());
+  QLabel* label = PlainLabel(text, buddy->parentWidget());
   label->setBuddy(buddy);
   return label;
 }

@@ -1,8 +1,7 @@
 // Small helpers of the dialogs: a control named after its resource id
-// ("control<id>", the name tests find it by), a label that wraps its text
-// a label whose mnemonic gives the focus to its control, a form whose
-// fields keep their natural width, and a dialog's frame. User-interface
-// thread only.
+// ("control<id>", the name tests find it by), a label that shows its text
+// as written, a label that wraps its text, a label whose mnemonic gives the focus to its control, a form
+// whose fields keep their natural width, and a dialog's frame. User-interface thread only.
 #pragma once
 
 #include <QString>
@@ -24,8 +23,13 @@ template <class Widget> Widget* NamedControl(Widget* widget, int id) {
   return widget;
 }
 
+// A label that never reads its text as markup: every label that can show a
+// camera's, a picture's or a folder's text is one (a label otherwise takes
+// a text that looks like markup for markup, and loads the images it names).
+QLabel* PlainLabel(const QString& text, QWidget* parent);
+// A plain label that wraps its text.
 QLabel* WrappedLabel(const QString& text, QWidget* parent);
-// A label beside `buddy` (made in the buddy's parent): its "&" marks the
+// A plain label beside `buddy` (made in the buddy's parent): its "&" marks the
 // mnemonic that focuses the buddy, instead of showing as text.
 QLabel* BuddyLabel(const QString& text, QWidget* buddy);
 // A form layout whose number fields and short text fields do not stretch

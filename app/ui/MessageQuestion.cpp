@@ -1,9 +1,9 @@
 #include "app/ui/MessageQuestion.h"
 
+#include "app/ui/PlainMessageBox.h"
 #include "app/ui/ResText.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 #include <utility>
@@ -65,8 +65,8 @@ int AskUser(QWidget* parent, const QString& text, Buttons buttons, Icon icon, co
   // On the heap: a parent closed while the question waits (the program ended
   // by a signal, say) deletes its children, and must not delete a stack object.
   const QPointer<QMessageBox> box =
-      new QMessageBox(ToQt(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
-                      ToQt(buttons), parent);
+      new PlainMessageBox(ToQt(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
+                          ToQt(buttons), parent);
   const int button = box->exec();
   if (!box)
     return IDCANCEL;

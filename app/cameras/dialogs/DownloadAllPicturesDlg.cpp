@@ -96,7 +96,7 @@ CDownloadAllPicturesDlg::CDownloadAllPicturesDlg(std::shared_ptr<IDownloadPictur
   m_progress = NamedControl(new QProgressBar(this), IDC_PROGRESS);
   m_progress->setRange(0, 1);
   m_progress->setValue(0);
-  m_status = NamedControl(new QLabel(this), IDC_STATUS);
+  m_status = NamedControl(tarsel::ui::PlainLabel(QString(), this), IDC_STATUS);
   m_status->setAlignment(Qt::AlignCenter);
 
   const CameraDialogButtons buttons =

@@ -5,7 +5,8 @@
 // SDK stand-in. "All Cameras Take Picture" fills every window and the file
 // saver saves each camera's picture byte for byte as its simulator made it;
 // a camera of any family unplugged during the take costs only its own
-// picture, and one error box gives its failure.
+// picture, and one error box gives its failure. Camera texts that look like
+// markup show as written.
 #include "MainFrameTestSupport.h"
 
 #include "app/cameras/lunet/LunetSdkWrapper.h"
@@ -13,7 +14,9 @@
 #include "app/frame/SdkFamily.h"
 #include "app/host/ConnectedCameraHost.h"
 #include "app/saving/SaveDllList.h"
+#include "app/testsupport/ModalDialogDriver.h"
 #include "app/testsupport/VeskSimulator.h"
+#include "app/ui/MessageQuestion.h"
 #include "hostapi/ISaverSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
 #include "hostapi/ITarselSettings.h"
@@ -22,6 +25,8 @@
 #include "sim/vantic/testsupport/SimProcess.h"
 
 #include <QCryptographicHash>
+#include <QLabel>
+#include <QMessageBox>
 
 #include <dlfcn.h>
 
@@ -29,6 +34,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -64,13 +70,14 @@ protected:
     tarsel::frame::test::useVeskModels({"XC-701", "XC-702"});
     m_vesk = std::make_unique<tarsel::test::VeskSimulator>(
         binDir() + "/vesk-simd", m_folder.path(),
-        "speed = 20\n[camera]\nmodel = XC-701\npictures = 0\n[camera]\nmodel = XC-702\npictures = 0\n");
+        "speed = 20\n[camera]\nmodel = XC-701\npictures = 0\n" + m_veskIds[0] +
+            "[camera]\nmodel = XC-702\npictures = 0\n" + m_veskIds[1]);
     ASSERT_TRUE(m_vesk->ready());
     m_env.emplace_back("VESK_DEVICE_DIR", m_vesk->deviceFolder());
     // ActiveX.
     tarsel::test::writeFile(m_folder.file("vantic.json"),
                             std::string(R"({"picture_count": 0, "picture_size": 30000, "texts": {"22": ")") +
-                                kVanticName + R"(", "27": "VC320"}})");
+                                m_vanticName + R"(", "27": "VC320"}})");
     m_vantic = std::make_unique<tarsel::vantic::test::SimProcess>(std::vector<std::string>{
         "--usb", m_folder.file("usb.sock"), "--time-scale", "0", "--config", m_folder.file("vantic.json")});
     ASSERT_TRUE(m_vantic->ready());
@@ -88,7 +95,7 @@ protected:
     ASSERT_NE(m_canonLibrary, nullptr) << dlerror();
     m_canon = std::make_unique<tarsel::cdsim::CdSimControls>(m_canonLibrary);
     ASSERT_TRUE(m_canon->ok);
-    ASSERT_EQ(m_canon->reset("[camera]\n"), 0);
+    ASSERT_EQ(m_canon->reset(("[camera]\n" + m_canonOwner).c_str()), 0);
     m_env.emplace_back("TARSEL_CDSDK", library);
     // Every picture stays on its camera and is saved by the file saver after the take.
     ITarselConfigSettings* user = nullptr;
@@ -123,8 +130,9 @@ protected:
   std::string root() const { return m_folder.file("saved"); }
 
   // Starts the frame and waits for the four cameras' windows.
-  CMainFrame& startWithEveryCamera() {
+  CMainFrame& startWithEveryCamera(std::size_t heldPictureLimit = ChildFrameOptions().heldPictureLimit) {
     MainFrameOptions options = optionsFor({});
+    options.child.heldPictureLimit = heldPictureLimit;
     options.makeDeviceWatcher = {};
     options.savers = m_savers.get();
     CMainFrame& frame = start(options);
@@ -188,6 +196,12 @@ protected:
 
   void takeWith(std::optional<Family> unplugged);
 
+  // The cameras' own texts: the camera-link cameras' ID lines, the ActiveX
+  // camera's name, the Canon camera's owner line (none: the simulators').
+  std::string m_veskIds[2];
+  std::string m_vanticName = kVanticName;
+  std::string m_canonOwner;
+
   tarsel::test::TempDir m_folder;
   std::unique_ptr<tarsel::test::VeskSimulator> m_vesk;
   std::unique_ptr<tarsel::vantic::test::SimProcess> m_vantic;
@@ -197,6 +211,17 @@ protected:
   std::unique_ptr<CSaveDllList> m_savers;
   std::map<std::string, std::map<std::string, std::string>> m_cardBefore;
   std::thread m_unplugger;
+};
+
+// The same cameras, named with markup.
+class MainFrameAllFamiliesMarkupNames : public MainFrameAllFamilies {
+protected:
+  MainFrameAllFamiliesMarkupNames() {
+    m_veskIds[0] = "camera-id = <img src=/dev/zero>\n";
+    m_veskIds[1] = "camera-id = <b>x</b>\n";
+    m_vanticName = "<b>x</b><img src=/dev/zero>";
+    m_canonOwner = "owner = <img src=/dev/zero>\n";
+  }
 };
 
 } // namespace
@@ -272,4 +297,28 @@ TEST_F(MainFrameAllFamilies, TheActiveXCameraUnpluggedDuringTheTakeCostsOnlyItsO
 
 TEST_F(MainFrameAllFamilies, TheCanonCameraUnpluggedDuringTheTakeCostsOnlyItsOwnPicture) {
   takeWith(Family::Canon);
+}
+
+// A camera that holds too many pictures tells so in a box naming it; a name
+// read as markup would make the box load /dev/zero until memory runs out.
+TEST_F(MainFrameAllFamiliesMarkupNames, CameraNamesShowAsWrittenInTheHeldPicturesBoxesAndTheWindows) {
+  CMainFrame& frame = startWithEveryCamera(0);
+  const auto answerer = tarsel::ui::SetAskUserHook({});
+  std::set<std::string> boxes;
+  for (std::size_t i = 0; i < frame.CameraWindows().size(); ++i)
+    tarsel::test::driveModalDialog<QMessageBox>(
+        &frame,
+        [&boxes](QMessageBox& box) {
+          EXPECT_EQ(box.textFormat(), Qt::PlainText);
+          boxes.insert(box.text().section(QLatin1Char('"'), 1, -2).toStdString());
+          box.accept();
+          return true;
+        },
+        kPatience);
+  frame.RunCommand(cmd::AllCamerasTakePicture);
+  tarsel::ui::SetAskUserHook(answerer);
+  EXPECT_EQ(boxes, (std::set<std::string>{"<img src=/dev/zero>", "<b>x</b>", "<b>x</b><img src=/dev/zero>",
+                                          "<img src=/dev/zero> (Sim Camera A)"}));
+  for (const QLabel* label : frame.findChildren<QLabel*>())
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }

@@ -1,6 +1,7 @@
 #include "app/main/EnvHooks.h"
 
 #include "app/main/tests/UrlRecorder.h"
+#include "app/testsupport/ModalDialogDriver.h"
 #include "app/ui/HelpWindow.h"
 #include "env/BrantelTakeError.h"
 #include "env/ErrorReport.h"
@@ -8,6 +9,7 @@
 #include "platform/testsupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTextBrowser>
 #include <QThread>
 #include <QWidget>
@@ -16,6 +18,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +61,24 @@ TEST(EnvHooks, ErrorBoxOnTheInterfaceThreadShowsAtOnceOverItsParent) {
   EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error: "))) << boxes[0].text.toStdString();
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Tarsel"));
   EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Error);
+}
+
+TEST(EnvHooks, TheErrorBoxShowsAnExplanationThatLooksLikeMarkupAsWritten) {
+  ReportingOn reporting;
+  EnvHooks hooks;
+  QObject owner;
+  std::pair<Qt::TextFormat, QString> shown;
+  tarsel::test::driveModalDialog<QMessageBox>(
+      &owner,
+      [&shown](QMessageBox& box) {
+        shown = {box.textFormat(), box.text()};
+        box.accept();
+        return true;
+      },
+      std::chrono::seconds(30));
+  ReportError(_brantel_take_error(static_cast<HRESULT>(0x80004005), "<b>x</b>"), nullptr);
+  EXPECT_EQ(shown.first, Qt::PlainText);
+  EXPECT_TRUE(shown.second.endsWith(QStringLiteral("\n<b>x</b>"))) << shown.second.toStdString();
 }
 
 TEST(EnvHooks, AnErrorWhileABoxIsOpenGoesToTheLogInsteadOfANestedBox) {

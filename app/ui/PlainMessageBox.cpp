@@ -1,0 +1,13 @@
+#include "app/ui/PlainMessageBox.h"
+
+namespace tarsel::ui {
+
+PlainMessageBox::PlainMessageBox(Icon icon, const QString& title, const QString& text,
+                                 StandardButtons buttons, QWidget* parent)
+    : QMessageBox(icon, title, QString(), buttons, parent) {
+  // The format first: the text must never be laid out as markup, not even once.
+  setTextFormat(Qt::PlainText);
+  setText(text);
+}
+
+} // namespace tarsel::ui
