@@ -237,7 +237,7 @@ void CFtpSession::CheckStoredSize(const std::string& name, std::size_t sent) {
   const std::optional<std::uint64_t> held = ParseSizeReply(line);
   if (!held || *held != sent)
     throw _FtpReceiveError("426 The server holds other than the " + std::to_string(sent) +
-                           " bytes sent: " + line.substr(0, kMaxComponent));
+                           " bytes sent: " + line);
 }
 
 std::string CFtpSession::FindFreeName(const Request& request) {
