@@ -35,8 +35,8 @@ TARSELENV_EXPORT std::string CreateWholeFile(const std::string& path, std::strin
                                              const std::function<std::string(unsigned)>& nextPath,
                                              unsigned names);
 // Removes the temporary files that the two calls above left in `folder` (a
-// "/" at its end or not) when their writer was killed: only names of their
-// own pattern, only regular files, and only when the process whose id the
-// name holds is gone. Each folder is looked at once per process; failures
-// are ignored.
+// "/" at its end or not) when their writer was killed: only what
+// tarsel::platform::isOwnLeftover allows (this user's files of their pattern,
+// named on this machine, a few minutes old, whose writer is gone). Each
+// folder is looked at once per process; failures are ignored.
 TARSELENV_EXPORT void RemoveStaleTemporaryFiles(const std::string& folder);

@@ -143,8 +143,6 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
     error = errno;
     if (error != EEXIST)
       break;
-    if (options.removeLeftover && attempt + 1 < options.attempts)
-      ::unlink(temporary.c_str());
   }
   if (!fd.valid()) {
     result.error = error;

@@ -74,11 +74,9 @@ struct ReplaceOptions {
   // The temporary file's path for attempt 0, 1, ...; it must lie in the
   // target's folder so that the rename stays on one file system.
   std::function<std::string(int attempt)> temporaryPath;
+  // When a temporary file of that name exists, the next name is tried: a
+  // file of that name is never removed here (see TemporaryFileName.h).
   int attempts = 1;
-  // When a temporary file of that name exists: true removes it and tries the
-  // same name again (names only a dead writer of the caller can have left),
-  // false tries the next name.
-  bool removeLeftover = false;
   mode_t createMode = 0666; // before the umask
   // The permissions the new file gets before the rename, when given.
   std::optional<mode_t> mode;

@@ -183,16 +183,19 @@ void LogFailedSave(CSaveInfoMultiPics& job, const JobEnd& end, const std::string
 }
 
 // Saves the job and tells its window and the frame how it ended; a failed
-// picture gets its entry in the error log.
+// picture gets its entry in the error log, also when the saver stopped the
+// queue after the failure (a refused log-in); a save the user cancelled
+// failed nothing.
 void RunJob(SaveCore& core, CSaveInfoMultiPics& job, const std::stop_token& stop) {
   const JobEnd end = SaveJob(core, job, stop);
-  const bool failed = end.outcome == SaveOutcome::Failed || end.outcome == SaveOutcome::Skipped;
-  const std::string target =
-      end.outcome == SaveOutcome::Cancelled ? std::string() : TargetOf(core, job.GetSaver());
+  const bool cancelled = end.outcome == SaveOutcome::Cancelled;
+  const bool failed = end.outcome == SaveOutcome::Failed || end.outcome == SaveOutcome::Skipped ||
+                      (cancelled && end.code != 0 && end.code != kSaverCancelled);
+  const std::string target = cancelled && !failed ? std::string() : TargetOf(core, job.GetSaver());
   if (failed)
     LogFailedSave(job, end, target);
-  job.Notice().Report(end.outcome, end.code, target);
-  if (end.outcome != SaveOutcome::Cancelled)
+  job.Notice().Report(end.outcome, end.code, cancelled ? std::string() : target);
+  if (!cancelled)
     core.PostOutcome(end.outcome, end.code, target);
 }
 

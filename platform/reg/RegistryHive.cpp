@@ -3,22 +3,20 @@
 #include "platform/FileIo.h"
 #include "platform/FileLock.h"
 #include "platform/GuardedHook.h"
+#include "platform/TemporaryFileName.h"
 #include "platform/UserFolders.h"
 #include "platform/Win32Error.h"
 #include "platform/reg/RegistryNames.h"
 #include "platform/reg/RegistryTextFormat.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -266,38 +264,13 @@ LONG RegistryHive::ensureFolder() const {
   return ERROR_SUCCESS;
 }
 
-void RegistryHive::removeStaleTemporaries() const {
-  const std::string folder = parentFolder(m_path);
-  const std::string prefix = std::filesystem::path(m_path).filename().string() + ".tmp.";
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir)
-    return;
-  const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (!name.starts_with(prefix))
-      continue;
-    const std::string_view rest = name.substr(prefix.size());
-    long pid = 0;
-    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (ec != std::errc() || end == rest.data() || pid <= 0 || pid == self)
-      continue;
-    // Only a writer that died leaves its temporary behind.
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
-  }
-  ::closedir(dir);
-}
-
 LONG RegistryHive::writeFile(const std::string& text, Loaded& out) const {
-  const std::string temporary =
-      m_path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(static_cast<long>(::gettid()));
+  const std::string folder = parentFolder(m_path) + "/";
+  const std::string base = std::filesystem::path(m_path).filename().string();
   platform::ReplaceOptions options;
-  options.temporaryPath = [&](int) { return temporary; };
-  // A leftover of an earlier process with this id: nobody else can be
-  // writing it while we hold the lock.
-  options.attempts = 2;
-  options.removeLeftover = true;
+  // A name that exists (a leftover) is passed by; the clean-up judges it.
+  options.temporaryPath = [&](int attempt) { return folder + platform::temporaryFileName(base, attempt); };
+  options.attempts = 8;
   options.createMode = 0600;
   if (m_kind == Kind::LocalMachine)
     options.mode = 0644;
@@ -328,7 +301,8 @@ LONG RegistryHive::modify(const Change& change) {
   if (error != ERROR_SUCCESS)
     return error;
   if (!m_temporariesChecked) {
-    removeStaleTemporaries();
+    // What writers of this machine that were killed left here.
+    platform::removeOwnLeftovers(parentFolder(m_path));
     m_temporariesChecked = true;
   }
 

@@ -98,7 +98,6 @@ private:
   void reportIssues(const std::vector<RegistryParseIssue>& issues) const;
   LONG writeFile(const std::string& text, Loaded& out) const;
   LONG ensureFolder() const;
-  void removeStaleTemporaries() const;
   void publish(Loaded&& loaded);
 
   const Kind m_kind;

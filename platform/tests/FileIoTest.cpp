@@ -187,7 +187,7 @@ TEST(FileIo, ReplacedFilesHoldTheNewBytesAndLeaveNoTemporary) {
   EXPECT_EQ(readFile(fresh), large);
 }
 
-TEST(FileIo, TemporaryNamesThatExistAreSkippedOrClearedAsAsked) {
+TEST(FileIo, TemporaryNamesThatExistAreSkippedAndNeverRemoved) {
   TempDir dir;
   const std::string target = dir.file("hive");
   const std::string leftover = dir.file("hive.tmp");
@@ -208,14 +208,11 @@ TEST(FileIo, TemporaryNamesThatExistAreSkippedOrClearedAsAsked) {
   EXPECT_EQ(readFile(target), "b");
   EXPECT_EQ(readFile(leftover), "left by a dead writer");
 
-  // The same name, cleared and used again.
+  // Another try at the same name finds it taken again: it is never removed.
   options = namedTemporary(leftover);
   options.attempts = 2;
-  options.removeLeftover = true;
-  result = tarsel::platform::replaceFile(target, "c", options);
-  ASSERT_TRUE(result.ok());
-  EXPECT_EQ(readFile(target), "c");
-  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_EQ(tarsel::platform::replaceFile(target, "c", options).error, EEXIST);
+  EXPECT_EQ(readFile(leftover), "left by a dead writer");
 }
 
 TEST(FileIo, FailedReplacesLeaveTheTargetAsItWas) {

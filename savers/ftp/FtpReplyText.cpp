@@ -71,4 +71,18 @@ unsigned ParseExtendedPassiveReply(std::string_view line) {
   return port;
 }
 
+std::optional<std::uint64_t> ParseSizeReply(std::string_view line) {
+  if (!line.starts_with("213 "))
+    return std::nullopt;
+  line.remove_prefix(4);
+  std::uint64_t size = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), size);
+  if (error != std::errc())
+    return std::nullopt;
+  line.remove_prefix(static_cast<std::size_t>(end - line.data()));
+  if (line.find_first_not_of(" \t") != std::string_view::npos)
+    return std::nullopt;
+  return size;
+}
+
 } // namespace tarsel::ftp

@@ -1,11 +1,13 @@
 // The pieces of server text the FTP client reads: reply lines framed out of
 // the received bytes (bounded, so that a line without an end cannot grow
 // memory), the data-connection addresses of 227 and 229 replies, and name
-// listings read from the data connection (bounded the same way).
+// listings read from the data connection (bounded the same way), and the
+// size a 213 reply gives.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,5 +58,9 @@ bool ParsePassiveReply(std::string_view line, std::array<unsigned, 6>& numbers);
 
 // The port of a 229 reply ("(|||port|)" with any delimiter); 0 when absent.
 unsigned ParseExtendedPassiveReply(std::string_view line);
+
+// The size of a 213 reply to SIZE ("213 " then the decimal size, blanks
+// after it allowed); nothing when the line holds no such number.
+std::optional<std::uint64_t> ParseSizeReply(std::string_view line);
 
 } // namespace tarsel::ftp

@@ -105,6 +105,11 @@ public:
   void Detach(QObject* window);
 
   HRESULT Connect(const char* server, const char* user, const char* password);
+  // An upload ends well only when the server took all of it: the data
+  // connection, half-closed after the last byte, ends without a reset within
+  // the watchdog's time, the server confirms the transfer (2xx) and, where it
+  // answers SIZE, the size it gives is `size`. Otherwise it fails (a network
+  // code, or the reply; a size that differs as 426).
   HRESULT Upload(const void* data, std::size_t size, const char* remoteName);
   // A synchronous upload that replaces no server file: after TYPE I, SIZE asks
   // for names(0), names(1) ... (at most `tried` of them) until the server
@@ -150,6 +155,9 @@ private:
   void DoConnect(const Request& request);
   void DoPwd();
   void DoUpload(const Request& request);
+  // After a confirmed upload: where the server answers SIZE, the size it
+  // gives must be the bytes sent, else the upload failed (426 thrown).
+  void CheckStoredSize(const std::string& name, std::size_t sent);
   // The first free name of an upload's candidates; "" when there is none.
   std::string FindFreeName(const Request& request);
   // Whether NLST of `name` lists anything: for a server that does not know SIZE.

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
+#include <string>
 
 using namespace tarsel::ftp;
 
@@ -196,7 +198,13 @@ void CFtpSession::DoUpload(const Request& request) {
     notify(NotifyProgress, percent);
   }
   armWatchdog();
-  m_data->Shutdown();
+  // A transfer that ran to its end counts only once the server took every
+  // byte: it closes its side after reading ours to their end, and a reset
+  // there (a server that stopped reading) fails the upload.
+  if (aborted)
+    m_data->Shutdown();
+  else
+    m_data->FinishSending(m_timeouts.watchdog);
   closeData();
   // After ABOR servers differ: a failed transfer (426) is followed by the
   // ABOR's own reply; 225 answers an ABOR with no transfer under way; after
@@ -210,8 +218,26 @@ void CFtpSession::DoUpload(const Request& request) {
   setIdle();
   if (!aborted && reply.Reply() / 100 != 2)
     throw reply;
+  if (!aborted)
+    CheckStoredSize(name, request.size);
   setState(StateConnected);
   notify(NotifyState, aborted ? NotifyUploadAborted : NotifyUploadEnded);
+}
+
+void CFtpSession::CheckStoredSize(const std::string& name, std::size_t sent) {
+  // TYPE I went before the upload: SIZE counts the bytes as they were sent.
+  std::string line;
+  const _FtpReceiveError reply = exchange("SIZE " + name + "\r\n", "", false, &line);
+  if (reply == 421 || reply == 530)
+    throw reply;
+  // 500 or 502 (no SIZE), 550 (a server that hides what it was given): the
+  // server cannot tell, and the confirmed transfer stands.
+  if (reply != 213)
+    return;
+  const std::optional<std::uint64_t> held = ParseSizeReply(line);
+  if (!held || *held != sent)
+    throw _FtpReceiveError("426 The server holds other than the " + std::to_string(sent) +
+                           " bytes sent: " + line);
 }
 
 std::string CFtpSession::FindFreeName(const Request& request) {

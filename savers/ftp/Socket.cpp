@@ -156,6 +156,20 @@ bool CSocket::WaitReadable(std::chrono::milliseconds limit) const {
   return ready > 0;
 }
 
+void CSocket::FinishSending(std::chrono::milliseconds limit) {
+  if (::shutdown(handle(), SHUT_WR) != 0)
+    ThrowSocketError();
+  const auto end = std::chrono::steady_clock::now() + limit;
+  char discarded[4096];
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      throw _sock_error(WSAETIMEDOUT);
+    if (WaitReadable(left) && Receive(discarded, sizeof discarded) == 0)
+      return;
+  }
+}
+
 void CSocket::Bind(const std::string& address, std::uint16_t port) {
   sockaddr_storage local{};
   socklen_t length = sizeof(sockaddr_in);

@@ -54,6 +54,12 @@ public:
   // The socket's SO_RCVBUF value.
   std::size_t GetBufferSize() const;
 
+  // Ends what this side sends (the peer reads to its end), then reads what
+  // the peer sends until it closes its side, waiting at most `limit` in all.
+  // A reset or any other failure on the way is thrown (the peer did not take
+  // everything), and so is WSAETIMEDOUT when the peer does not close in time.
+  void FinishSending(std::chrono::milliseconds limit);
+
   // Shuts both directions down; a blocked call on the socket returns. Safe
   // from another thread; failures are ignored.
   void Shutdown() noexcept;

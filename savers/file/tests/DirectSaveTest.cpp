@@ -1,7 +1,9 @@
 #include "env/BrantelTakeError.h"
 #include "env/CamStorageDir.h"
+#include "platform/TemporaryFileName.h"
 #include "savers/file/tests/FileSaverTestSupport.h"
 
+#include <chrono>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -69,39 +71,56 @@ TEST_F(FileSaverTest, NamesFromCamerasCalledDotDotSlashOrDotSomethingAreVisibleA
             namesIn(folder));
 }
 
-TEST_F(FileSaverTest, ASaveRemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {
+TEST_F(FileSaverTest, ASaveRemovesOnlyItsOwnOldTemporaryFilesOfWritersThatAreGone) {
   // A writer that is gone: a child that has exited and been reaped.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0)
     _exit(0);
   ASSERT_EQ(child, waitpid(child, nullptr, 0));
-  const std::string dead = std::to_string(child);
-  const std::string live = std::to_string(getpid());
+  const std::string machine = platform::temporaryMachine();
+  ASSERT_EQ(machine.size(), 16u);
+  const std::string other = machine == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+  const std::string dead = machine + "-" + std::to_string(child);
   saverKey()->SetString("RootDir", folder.c_str());
   const std::vector<std::string> kept = {
-      ".IMG0002.JPG.tarsel-" + live + "-3-0.tmp",     // this process is still writing it
-      ".IMG0003.JPG.tarsel-" + dead + "-0-0.tmp.old", // not the pattern
-      "IMG0004.JPG.tarsel-" + dead + "-0-0.tmp",      // a visible name
-      ".IMG0005.JPG.tarsel-" + dead + "x-0-0.tmp",    // a writer that does not parse
-      ".IMG0006.JPG.tarsel--" + dead + "-0-0.tmp",
-      ".IMG0008.JPG.tarsel-1-0-0.tmp", // init: alive, never ours to judge
+      ".IMG0002.JPG.tarsel-" + machine + "-" + std::to_string(getpid()) + "-3-0.tmp", // still writing
+      ".IMG0003.JPG.tarsel-" + dead + "-0-0.tmp.old",                                 // not the pattern
+      "IMG0004.JPG.tarsel-" + dead + "-0-0.tmp",                                      // a visible name
+      ".IMG0005.JPG.tarsel-" + dead + "x-0-0.tmp",                                    // no writer
+      ".IMG0006.JPG.tarsel-" + other + "-" + std::to_string(child) + "-0-0.tmp",      // another machine's
+      ".IMG0008.JPG.tarsel-" + std::to_string(child) + "-0-0.tmp",                    // no machine in it
+      ".IMG0010.JPG.tarsel-" + dead + "-1-0.tmp",                                     // another user's
+      ".IMG0011.JPG.tarsel-" + dead + "-2-0.tmp",                                     // fresh
   };
-  for (const std::string& name : kept)
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  for (const std::string& name : kept) {
     std::ofstream(folder / name) << "keep";
+    if (name.find("-2-0.tmp") == std::string::npos)
+      fs::last_write_time(folder / name, old);
+  }
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((folder / kept[6]).c_str(), 1, 1), 0);
+  }
   const std::string stale = ".IMG0001.JPG.tarsel-" + dead + "-12-1.tmp";
   std::ofstream(folder / stale) << "half a picture";
+  fs::last_write_time(folder / stale, old);
   fs::create_directory(folder / (".IMG0009.JPG.tarsel-" + dead + "-0-0.tmp")); // not a file
 
   FakeSaveInfo info;
   BytesPicture picture("whole");
   ASSERT_EQ(0, saveDirect(info, picture));
   EXPECT_FALSE(fs::exists(folder / stale));
-  for (const std::string& name : kept)
+  for (const std::string& name : kept) {
+    // Without root no other user's file can be made: that one is the owner's.
+    if (!root && name == kept[6])
+      continue;
     EXPECT_EQ("keep", ReadFile(folder / name)) << name;
+  }
   EXPECT_TRUE(fs::is_directory(folder / (".IMG0009.JPG.tarsel-" + dead + "-0-0.tmp")));
   EXPECT_EQ("whole", ReadFile(folder / "IMG0007.JPG"));
-  EXPECT_EQ(kept.size() + 2, namesIn(folder).size());
+  EXPECT_EQ(kept.size() + 2 - (root ? 0 : 1), namesIn(folder).size());
 }
 
 TEST_F(FileSaverTest, ATakenNumberMovesOnToTheNextFreeOneAndAFixedNameIsReplacedOnlyWhenAllowed) {

@@ -1,8 +1,8 @@
 // Fuzz target of the server text the FTP client reads: the bytes framed into
 // reply lines in pieces of every size the first byte picks (the framing must
 // not depend on how the bytes arrive, and no line may pass its bound), and
-// each line read as a reply, a data-connection address, a quoted path and a
-// requested directory.
+// each line read as a reply, a data-connection address, a size, a quoted path
+// and a requested directory.
 #include "savers/ftp/FtpPath.h"
 #include "savers/ftp/FtpReceiveError.h"
 #include "savers/ftp/FtpReplyText.h"
@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (number > 255)
           std::abort();
     if (ParseExtendedPassiveReply(line) > 65535)
+      std::abort();
+    if (ParseSizeReply(line) && reply.Reply() != 213)
       std::abort();
     if (ExtractQuotedPath(line).size() > line.size())
       std::abort();

@@ -3,8 +3,10 @@
 #include "app/saving/SaveDllList.h"
 #include "app/saving/SaveDllWrapper.h"
 #include "app/saving/SaveInfoMultiPics.h"
+#include "app/saving/SaveThread.h"
 #include "app/settings/TarselSettings.h"
 #include "env/BrantelTakeError.h"
+#include "env/CamStorageDir.h"
 #include "env/ErrorReport.h"
 #include "hostapi/RefPtr.h"
 #include "platform/reg/Registry.h"
@@ -42,6 +44,8 @@ namespace fs = std::filesystem;
 using ftp::test::FtpTestServer;
 using savers::test::AnswerDialog;
 using savers::test::FakeSaveInfo;
+using saving::CSaveThread;
+using saving::ISaveThreadSite;
 
 int count(const std::string& text, const std::string& what) {
   int found = 0;
@@ -262,6 +266,39 @@ TEST_F(FtpSaverServer, TheSeriesDialogEntersTheRootOnceAndUploadsEveryPictureUnd
   EXPECT_EQ(log.find("CWD ", log.find("STOR ")), std::string::npos) << log;
   EXPECT_EQ(info.prefix, "IMG");
   EXPECT_EQ(info.counter, 8u);
+}
+
+// The frame as the save thread sees it: every job goes to one saver.
+class OneSaverSite : public ISaveThreadSite {
+public:
+  explicit OneSaverSite(CSaveDllWrapper* saver) : m_saver(saver) {}
+  CSaveDllWrapper* ChooseSaver() override { return m_saver; }
+  void ReportError(HRESULT) override {}
+  void SetReadyStatus() override {}
+  bool GetAutoSaveAfterTaking() override { return true; }
+
+private:
+  CSaveDllWrapper* m_saver;
+};
+
+TEST_F(FtpSaverServer, AQueuedSaveWhoseLogInTheServerRefusesIsLoggedAsNotSaved) {
+  configure(m_server->Address(), "pics");
+  CFtpSettings(&settings, false).OpenServerKey(m_server->Address()).StorePassword("wrong", true);
+  const std::string logPath = std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt";
+  const std::size_t before = tarsel::test::readFile(logPath).size();
+  OneSaverSite site(ftp);
+  CSaveThread thread(nullptr, nullptr, &settings, site);
+  const CRefPtr<IPictureFromCamera> picture(new BytesPicture("refused"));
+  CSaveInfoMultiPics windowInfo("cam", 7, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(thread.QueuePictureSave(picture.get(), &windowInfo, "cam"));
+  std::string entry;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       entry.find("0x82020212") == std::string::npos && std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+    entry = tarsel::test::readFile(logPath).erase(0, before);
+  EXPECT_NE(entry.find("A picture could not be saved.\r\nCamera: cam\r\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Target: ftp://" + m_server->Address() + "/pics"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("0x82020212"), std::string::npos) << entry;
 }
 
 TEST(FtpSaverQuestions, ARefusedLogInOrMissingValuesOpenTheParametersWhenTheUserMayBeAsked) {

@@ -252,16 +252,17 @@ TEST_F(FtpSessionTest, FilesLandInTheComposedDirectoriesAndTheTranscriptShowsHow
   EXPECT_FALSE(std::filesystem::exists(server->Home() / "pics/cam1/0"));
   EXPECT_EQ(server->CommandLog(), "USER tarsel\nPASS ******\nPWD\n"
                                   "CWD /pics/cam1\nCWD /pics\nMKD /pics\nCWD /pics\nCWD cam1\nMKD cam1\n"
-                                  "CWD /pics/cam1\nTYPE I\nPASV\nSTOR a.jpg\n"
+                                  "CWD /pics/cam1\nTYPE I\nPASV\nSTOR a.jpg\nSIZE a.jpg\n"
                                   "CWD /pics/cam10\nCWD /pics\nCWD cam10\nMKD cam10\nCWD /pics/cam10\n"
-                                  "PASV\nSTOR empty.jpg\n");
+                                  "PASV\nSTOR empty.jpg\nSIZE empty.jpg\n");
 
   // A path that climbs is refused; a new log-in sets the binary mode again.
   EXPECT_EQ(session->ChangeDir("a/../b"), kBadPathSyntax);
   ASSERT_EQ(connect(*session, "tarsel"), 0);
   ASSERT_EQ(session->Upload("two", 3, "b.jpg"), 0);
   const std::string log = server->CommandLog();
-  EXPECT_EQ(log.substr(log.rfind("USER")), "USER tarsel\nPASS ******\nPWD\nTYPE I\nPASV\nSTOR b.jpg\n");
+  EXPECT_EQ(log.substr(log.rfind("USER")),
+            "USER tarsel\nPASS ******\nPWD\nTYPE I\nPASV\nSTOR b.jpg\nSIZE b.jpg\n");
   // A folder that cannot be made ends the log-in.
   EXPECT_EQ(session->ChangeDir("readonly/sub"), ReplyCode(550));
   EXPECT_FALSE(session->IsConnected());
@@ -288,6 +289,33 @@ TEST_F(FtpSessionTest, ABrokenReplyOrARefusedUploadLeavesAUsableSession) {
   EXPECT_EQ(session->Quit(), 0);
 }
 
+TEST_F(FtpSessionTest, AnUploadSucceedsOnlyWhenTheServerTookEveryByte) {
+  auto session = makeSession();
+  const std::string picture(600109, 'e');
+  // The data connection is reset after 1000 bytes, the transfer confirmed
+  // all the same, and SIZE is not known: the reset alone tells.
+  for (int upload = 0; upload < 20; ++upload) {
+    if (!session->IsConnected()) {
+      ASSERT_EQ(connect(*session, "early"), 0);
+    }
+    const HRESULT result = session->Upload(picture.data(), picture.size(), "early.jpg");
+    EXPECT_NE(result, 0) << "upload " << upload << " counted as saved";
+    EXPECT_NE(result, kWaitTimeout) << "upload " << upload;
+  }
+  // A confirmed transfer the server kept only half of: SIZE tells, and the
+  // session stays usable.
+  session->Quit();
+  ASSERT_EQ(connect(*session, "short"), 0);
+  EXPECT_EQ(session->Upload(picture.data(), picture.size(), "short.jpg"), ReplyCode(426));
+  EXPECT_TRUE(session->IsConnected());
+  // Without SIZE, a transfer that ended cleanly and was confirmed stands.
+  session->Quit();
+  ASSERT_EQ(connect(*session, "nosize"), 0);
+  ASSERT_EQ(session->Upload(picture.data(), picture.size(), "whole.jpg"), 0);
+  EXPECT_EQ(fileText(server->Home() / "whole.jpg"), picture);
+  EXPECT_NE(server->CommandLog().find("STOR short.jpg\nSIZE short.jpg\nQUIT\n"), std::string::npos);
+}
+
 TEST_F(FtpSessionTest, ThePassiveDataConnectionGoesToTheControlPeerWhateverAddressTheReplyNames) {
   // The server names 127.0.0.99 in its PASV reply, where a decoy listens on
   // the same port: every byte must reach the server itself.
@@ -297,7 +325,8 @@ TEST_F(FtpSessionTest, ThePassiveDataConnectionGoesToTheControlPeerWhateverAddre
   ASSERT_EQ(session->Upload(picture.data(), picture.size(), "far.jpg"), 0);
   EXPECT_EQ(session->Quit(), 0);
   EXPECT_EQ(fileText(server->Home() / "far.jpg"), std::string(picture.begin(), picture.end()));
-  EXPECT_EQ(server->CommandLog(), "USER decoy\nPASS ******\nPWD\nTYPE I\nPASV\nSTOR far.jpg\nQUIT\n");
+  EXPECT_EQ(server->CommandLog(),
+            "USER decoy\nPASS ******\nPWD\nTYPE I\nPASV\nSTOR far.jpg\nSIZE far.jpg\nQUIT\n");
 }
 
 TEST_F(FtpSessionTest, UploadsOverIpv6LoopbackThroughExtendedPassiveMode) {

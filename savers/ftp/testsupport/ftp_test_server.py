@@ -15,23 +15,31 @@ Users (home <root>/home, password "secret"; anonymous: home <root>/anon):
             is logged as "DECOY <bytes received>"
   nosize    SIZE is answered with 502 (not implemented)
   mute      a STOR is received in full but its end is never confirmed (no 226)
+  early     the data connection of a STOR is reset (SO_LINGER 0) once
+            EARLY_BYTES bytes are in, and the STOR is answered with 226; SIZE
+            is answered with 502, so only the data connection tells
+  short     a STOR is received in full and confirmed, then the file is cut
+            to half its size (SIZE gives the cut size)
 Every command received is appended to the --log file as one line
 ("PASS ******" for passwords).
 """
 import argparse
 import os
 import socket
+import struct
 import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.log import logger
 from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import FTPServer
 
 PASSWORD = "secret"
-MISBEHAVING = ("silent", "endless", "stall", "full", "decoy", "nosize", "mute")
+MISBEHAVING = ("silent", "endless", "stall", "full", "decoy", "nosize", "mute", "early", "short")
 DECOY_HOST = "127.0.0.99"
+EARLY_BYTES = 1000
 
 
 def log_line(path, line):
@@ -62,6 +70,29 @@ class ScriptedDTPHandler(DTPHandler):
             return
         super().enable_receiving(type, cmd)
 
+    def handle_read(self):
+        if self.cmd_channel.username != "early":
+            return super().handle_read()
+        try:
+            chunk = self.socket.recv(EARLY_BYTES - self.tot_bytes_received)
+        except BlockingIOError:
+            return None
+        except OSError:
+            return self.handle_error()
+        if not chunk:
+            return self.handle_close()
+        self.tot_bytes_received += len(chunk)
+        self.file_obj.write(chunk)
+        if self.tot_bytes_received < EARLY_BYTES:
+            return None
+        # Reset, not a clean end: what the client sent after stays unread.
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.transfer_finished = True
+        self._resp = ("226 Transfer complete.", logger.debug)
+        self.close()
+
+    handle_read_event = handle_read
+
 
 class ScriptedHandler(FTPHandler):
     dtp_handler = ScriptedDTPHandler
@@ -77,7 +108,7 @@ class ScriptedHandler(FTPHandler):
         if cmd == "STOR" and self.username == "full":
             self.respond("452 Insufficient storage space.")
             return
-        if cmd == "SIZE" and self.username == "nosize":
+        if cmd == "SIZE" and self.username in ("nosize", "early"):
             self.respond("502 Command not implemented.")
             return
         if cmd == "PASV" and self.username == "decoy":
@@ -85,6 +116,10 @@ class ScriptedHandler(FTPHandler):
             self.passive_ports = [listen_decoy(self.log_path)]
             self.masquerade_address = DECOY_HOST
         super().pre_process_command(line, cmd, arg)
+
+    def on_file_received(self, file):
+        if self.username == "short":
+            os.truncate(file, os.path.getsize(file) // 2)
 
     def respond(self, resp, logfun=None):
         if self.username == "mute" and resp.startswith("226"):
