@@ -16,7 +16,8 @@
 // must name the daemon's camera model. Each of T rounds (after one warm-up
 // round) downloads the picture R times through the library and R times
 // through the floor loop; the min, median and max over the rounds are
-// reported, of each way's time and of their ratio.
+// reported, of each way's time and of their ratio, and of the processor time
+// each way's thread used (getrusage) and its ratio.
 #include "platform/testsupport/BenchSpread.h"
 #include "vesklib/LinkCameraManager.h"
 #include "vesklib/ManagerInstance.h"
@@ -26,6 +27,7 @@
 #include "vesklib/bench/BenchSetup.h"
 #include "vesklib/bench/TranscriptPeer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +39,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -134,6 +137,30 @@ void printSpread(const char* label, const std::vector<double>& values) {
 
 double milliseconds(Clock::duration elapsed) {
   return std::chrono::duration<double, std::milli>(elapsed).count();
+}
+
+// The processor time (user and system) the calling thread has used, in ms.
+double threadCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// What one way took: wall-clock time and the processor time of its thread.
+struct Cost {
+  Clock::duration elapsed{};
+  double cpuMs = 0;
+};
+
+// Measures `work` (which times its own part in `elapsed`) on this thread.
+template <typename Work> bool measured(Cost& cost, Work work) {
+  const double before = threadCpuMs();
+  const bool ok = work(cost.elapsed);
+  cost.cpuMs = threadCpuMs() - before;
+  return ok;
 }
 
 // The library over the sockets in `dir`: finds camera 0, connects it and
@@ -283,24 +310,36 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     std::vector<double> libraryMs;
     std::vector<double> floorMs;
+    std::vector<double> libraryCpuMs;
+    std::vector<double> floorCpuMs;
+    std::vector<double> cpuRatios;
     std::vector<std::uint8_t> buffer;
     for (int round = 0; round <= options.trials && status == 0; ++round) {
-      Clock::duration library{};
-      Clock::duration floor{};
+      Cost library;
+      Cost floor;
       const auto runLibrary = [&] {
         peer.replay(libraryScripts(recording, options.rounds));
         return prepareCamera(peerDir, options.picture) == recording.size &&
-               download(recording.size, options.rounds, buffer, library);
+               measured(library, [&](Clock::duration& elapsed) {
+                 return download(recording.size, options.rounds, buffer, elapsed);
+               });
       };
-      const auto runFloor = [&] { return floorLoop(peer, recording, options.rounds, floor); };
+      const auto runFloor = [&] {
+        return measured(floor, [&](Clock::duration& elapsed) {
+          return floorLoop(peer, recording, options.rounds, elapsed);
+        });
+      };
       const bool ok = round % 2 == 0 ? runLibrary() && runFloor() : runFloor() && runLibrary();
       if (!ok) {
         std::fprintf(stderr, "vesk-bench: a replayed run failed\n");
         status = 1;
       } else if (round > 0) {
-        libraryMs.push_back(milliseconds(library));
-        floorMs.push_back(milliseconds(floor));
-        ratios.push_back(milliseconds(library) / milliseconds(floor));
+        libraryMs.push_back(milliseconds(library.elapsed));
+        floorMs.push_back(milliseconds(floor.elapsed));
+        ratios.push_back(milliseconds(library.elapsed) / milliseconds(floor.elapsed));
+        libraryCpuMs.push_back(library.cpuMs);
+        floorCpuMs.push_back(floor.cpuMs);
+        cpuRatios.push_back(library.cpuMs / std::max(floor.cpuMs, 0.001));
       }
     }
     ManagerInstance::replace(nullptr);
@@ -313,6 +352,9 @@ int main(int argc, char** argv) {
       printSpread("library download (ms)", libraryMs);
       printSpread("protocol floor (ms)", floorMs);
       printSpread("library / floor", ratios);
+      printSpread("library CPU (ms)", libraryCpuMs);
+      printSpread("protocol floor CPU (ms)", floorCpuMs);
+      printSpread("library / floor CPU", cpuRatios);
       std::printf("library at its median:          %10.1f MB/s\n",
                   static_cast<double>(bytes) / (tarsel::test::SpreadOf(libraryMs).median / 1e3) / 1e6);
     }
