@@ -155,13 +155,19 @@ struct Cost {
   double cpuMs = 0;
 };
 
-// Measures `work` (which times its own part in `elapsed`) on this thread.
-template <typename Work> bool measured(Cost& cost, Work work) {
-  const double before = threadCpuMs();
-  const bool ok = work(cost.elapsed);
-  cost.cpuMs = threadCpuMs() - before;
-  return ok;
-}
+// Times the part of a way between its start and stop.
+class CostMeter {
+public:
+  CostMeter() : m_start(Clock::now()), m_cpuStart(threadCpuMs()) {}
+  void stop(Cost& cost) const {
+    cost.elapsed = Clock::now() - m_start;
+    cost.cpuMs = threadCpuMs() - m_cpuStart;
+  }
+
+private:
+  Clock::time_point m_start;
+  double m_cpuStart;
+};
 
 // The library over the sockets in `dir`: finds camera 0, connects it and
 // selects the picture. Its size, or 0.
@@ -174,14 +180,14 @@ int prepareCamera(const std::string& dir, int picture) {
 }
 
 // `rounds` downloads of the picture through the library; false when one failed.
-bool download(int size, int rounds, std::vector<std::uint8_t>& buffer, Clock::duration& elapsed) {
+bool download(int size, int rounds, std::vector<std::uint8_t>& buffer, Cost& cost) {
   buffer.assign(static_cast<std::size_t>(size), 0);
-  const auto start = Clock::now();
+  const CostMeter meter;
   for (int i = 0; i < rounds; ++i) {
     if (GetPicture(0, size, buffer.data(), nullptr, nullptr) != 1)
       return false;
   }
-  elapsed = Clock::now() - start;
+  meter.stop(cost);
   DisConnect(0);
   return true;
 }
@@ -202,7 +208,7 @@ bool record(TranscriptPeer& peer, const std::string& daemonDir, int picture, Rec
   const auto before = peer.recorded();
   out.downloadStart = before.empty() ? 0 : before.back().transcript.size();
   std::vector<std::uint8_t> buffer;
-  Clock::duration ignored{};
+  Cost ignored;
   if (!download(out.size, 1, buffer, ignored))
     return false;
   out.connections = peer.recorded();
@@ -235,7 +241,7 @@ std::map<std::string, std::deque<TranscriptPeer::Transcript>> libraryScripts(con
 
 // The floor: the download's requests as recorded, each sent whole and its
 // reply read whole, over a fresh connection to the replaying peer.
-bool floorLoop(TranscriptPeer& peer, const Recording& recording, int rounds, Clock::duration& elapsed) {
+bool floorLoop(TranscriptPeer& peer, const Recording& recording, int rounds, Cost& cost) {
   const auto exchanges = downloadExchanges(recording);
   const std::string name = recording.connections.back().name;
   peer.replay({{name, {repeated({}, exchanges, rounds)}}});
@@ -248,7 +254,7 @@ bool floorLoop(TranscriptPeer& peer, const Recording& recording, int rounds, Clo
     return false;
   std::vector<std::uint8_t> reply(wire::kReplyHeaderSize + wire::kMaxDataLength);
   bool ok = true;
-  const auto start = Clock::now();
+  const CostMeter meter;
   for (int round = 0; round < rounds && ok; ++round) {
     for (const auto& exchange : exchanges) {
       if (::send(fd, exchange.request.data(), exchange.request.size(), MSG_NOSIGNAL) !=
@@ -256,15 +262,16 @@ bool floorLoop(TranscriptPeer& peer, const Recording& recording, int rounds, Clo
         ok = false;
         break;
       }
-      // Whatever has arrived, until the whole reply is in.
+      // The whole reply, its length known from the recording: one read that
+      // returns when all of it is in.
       for (std::size_t got = 0; got < exchange.reply.size() && ok;) {
-        const ssize_t n = ::recv(fd, reply.data() + got, exchange.reply.size() - got, 0);
+        const ssize_t n = ::recv(fd, reply.data() + got, exchange.reply.size() - got, MSG_WAITALL);
         ok = n > 0;
         got += ok ? static_cast<std::size_t>(n) : 0;
       }
     }
   }
-  elapsed = Clock::now() - start;
+  meter.stop(cost);
   ::close(fd);
   return ok;
 }
@@ -320,15 +327,9 @@ int main(int argc, char** argv) {
       const auto runLibrary = [&] {
         peer.replay(libraryScripts(recording, options.rounds));
         return prepareCamera(peerDir, options.picture) == recording.size &&
-               measured(library, [&](Clock::duration& elapsed) {
-                 return download(recording.size, options.rounds, buffer, elapsed);
-               });
+               download(recording.size, options.rounds, buffer, library);
       };
-      const auto runFloor = [&] {
-        return measured(floor, [&](Clock::duration& elapsed) {
-          return floorLoop(peer, recording, options.rounds, elapsed);
-        });
-      };
+      const auto runFloor = [&] { return floorLoop(peer, recording, options.rounds, floor); };
       const bool ok = round % 2 == 0 ? runLibrary() && runFloor() : runFloor() && runLibrary();
       if (!ok) {
         std::fprintf(stderr, "vesk-bench: a replayed run failed\n");
