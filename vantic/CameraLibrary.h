@@ -12,7 +12,11 @@ class CameraLibrary {
 public:
   explicit CameraLibrary(ComPort& port, const Timings& timings = Timings());
 
+  // The camera the exported functions use: the process's one over the port
+  // layer, or one a fuzz target put in its place with replaceInstance (null
+  // gives the process's one back). Replaced only while no export runs.
   static CameraLibrary& instance();
+  static void replaceInstance(CameraLibrary* library);
 
   SessionState& state() { return m_state; }
   CameraLink& link() { return m_link; }

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstring>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -32,7 +32,7 @@ struct Deadline {
     d.at = Clock::now() + std::chrono::milliseconds(ms);
     return d;
   }
-  // Milliseconds left for poll(): -1 for no limit, 0 when passed.
+  // Whole milliseconds left: -1 for no limit, 0 when less than one is left.
   int remainingMs() const {
     if (infinite)
       return -1;
@@ -82,7 +82,8 @@ DWORD sendAll(int fd, std::span<const std::uint8_t> headerBytes, std::span<const
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = static_cast<std::size_t>(count);
-    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    // The socket blocks for reads; a send waits only in poll, bounded by the deadline.
+    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       done += static_cast<std::size_t>(sent);
       continue;
@@ -99,61 +100,88 @@ DWORD sendAll(int fd, std::span<const std::uint8_t> headerBytes, std::span<const
   return ERROR_SUCCESS;
 }
 
-// Reads exactly size bytes into target (or discards them when target is null).
-DWORD receiveExactly(int fd, std::uint8_t* target, std::size_t size, const Deadline& deadline) {
+// Bounds the next read by what is left of the deadline: the socket's
+// SO_RCVTIMEO (0 for no limit), or, once the deadline has passed, a read of
+// only what has arrived (`flags` gets MSG_DONTWAIT). `setMs` is what the
+// socket holds (-1 when not known); it is set again only when that differs,
+// so an exchange whose reply comes in one read makes no call for its time-out.
+DWORD boundNextRead(int fd, const Deadline& deadline, int& setMs, int& flags) {
+  const int left = deadline.remainingMs();
+  flags = left == 0 ? MSG_DONTWAIT : 0;
+  const int wanted = left < 0 ? 0 : left;
+  if (left == 0 || wanted == setMs)
+    return ERROR_SUCCESS;
+  const timeval limit{wanted / 1000, (wanted % 1000) * 1000};
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+    setMs = -1;
+    return ERROR_DEV_NOT_EXIST;
+  }
+  setMs = wanted;
+  return ERROR_SUCCESS;
+}
+
+// The result of a blocking read that gave no bytes.
+DWORD failedRead(ssize_t n) {
+  if (n == 0)
+    return ERROR_DEV_NOT_EXIST;
+  // SO_RCVTIMEO ran out, or the deadline had passed and nothing was there.
+  if (errno == EAGAIN || errno == EWOULDBLOCK)
+    return ERROR_SEM_TIMEOUT;
+  return ERROR_DEV_NOT_EXIST;
+}
+
+// Reads exactly size bytes into target (or discards them when target is
+// null): one blocking read that returns when all are in, more only when a
+// signal cut it short.
+DWORD receiveExactly(int fd, std::uint8_t* target, std::size_t size, const Deadline& deadline, int& setMs) {
   std::uint8_t scratch[4096];
   std::size_t done = 0;
   while (done < size) {
+    int flags = 0;
+    if (const DWORD bounded = boundNextRead(fd, deadline, setMs, flags))
+      return bounded;
     std::uint8_t* into = target ? target + done : scratch;
     const std::size_t want = target ? size - done : std::min(sizeof scratch, size - done);
-    const ssize_t got = ::recv(fd, into, want, 0);
+    const ssize_t got = ::recv(fd, into, want, MSG_WAITALL | flags);
     if (got > 0) {
       done += static_cast<std::size_t>(got);
       continue;
     }
-    if (got == 0)
-      return ERROR_DEV_NOT_EXIST;
-    if (errno == EINTR)
+    if (got < 0 && errno == EINTR)
       continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (const DWORD wait = waitFor(fd, POLLIN, deadline))
-        return wait;
-      continue;
-    }
-    return ERROR_DEV_NOT_EXIST;
+    return failedRead(got);
   }
   return ERROR_SUCCESS;
 }
 
-// Reads the reply header and as much of the data as has arrived (never more
-// than `in` holds) with as few reads as possible: reads header and data
-// together, and waits only when nothing has arrived yet. `done` counts every
-// byte read, also when the read fails; `got` is the number of data bytes read.
+// Reads the reply header and the data that came with it (never more than
+// `in` holds) in one blocking read; another read only when the header came
+// in pieces. `done` counts every byte read, also when the read fails; `got`
+// is the number of data bytes read.
 DWORD receiveReply(int fd, std::span<std::uint8_t> header, std::span<std::uint8_t> in, std::size_t& done,
-                   std::size_t& got, const Deadline& deadline) {
+                   std::size_t& got, const Deadline& deadline, int& setMs) {
   done = 0;
   const std::size_t total = header.size() + in.size();
   while (done < header.size()) {
+    int flags = 0;
+    if (const DWORD bounded = boundNextRead(fd, deadline, setMs, flags))
+      return bounded;
     iovec parts[2];
-    int count = 0;
+    std::size_t count = 0;
     parts[count++] = {header.data() + done, header.size() - done};
     if (!in.empty())
       parts[count++] = {in.data(), in.size()};
-    const ssize_t n = ::readv(fd, parts, count);
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
+    const ssize_t n = ::recvmsg(fd, &message, flags);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (n == 0)
-      return ERROR_DEV_NOT_EXIST;
-    if (errno == EINTR)
+    if (n < 0 && errno == EINTR)
       continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (const DWORD wait = waitFor(fd, POLLIN, deadline))
-        return wait;
-      continue;
-    }
-    return ERROR_DEV_NOT_EXIST;
+    return failedRead(n);
   }
   got = std::min(done, total) - header.size();
   return ERROR_SUCCESS;
@@ -208,35 +236,30 @@ DWORD SocketDeviceBackend::open(const std::string& path, int& handle) {
     ::close(fd);
     return error == ECONNREFUSED ? ERROR_DEV_NOT_EXIST : Win32FromErrno(error);
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return Win32FromErrno(error);
-  }
   handle = fd;
+  storeState(handle, HandleState{});
   return ERROR_SUCCESS;
 }
 
 void SocketDeviceBackend::close(int handle) {
   if (handle < 0)
     return;
-  setOwedReplies(handle, 0);
+  {
+    std::lock_guard guard(m_lock);
+    m_handles.erase(handle);
+  }
   ::close(handle);
 }
 
-std::uint32_t SocketDeviceBackend::owedReplies(int handle) {
+SocketDeviceBackend::HandleState SocketDeviceBackend::loadState(int handle) {
   std::lock_guard guard(m_lock);
-  const auto it = m_owed.find(handle);
-  return it == m_owed.end() ? 0 : it->second;
+  const auto it = m_handles.find(handle);
+  return it == m_handles.end() ? HandleState{} : it->second;
 }
 
-void SocketDeviceBackend::setOwedReplies(int handle, std::uint32_t owed) {
+void SocketDeviceBackend::storeState(int handle, const HandleState& state) {
   std::lock_guard guard(m_lock);
-  if (owed == 0)
-    m_owed.erase(handle);
-  else
-    m_owed[handle] = owed;
+  m_handles[handle] = state;
 }
 
 SocketDeviceBackend::Exchange SocketDeviceBackend::exchange(int handle, wire::RequestHeader request,
@@ -250,16 +273,25 @@ SocketDeviceBackend::Exchange SocketDeviceBackend::exchange(int handle, wire::Re
   request.sequence = m_nextSequence.fetch_add(1, std::memory_order_relaxed);
   const auto header = wire::encodeRequestHeader(request);
   const Deadline deadline = Deadline::after(request.timeoutMs);
-  const std::uint32_t owedBefore = owedReplies(handle);
-  std::uint32_t owed = owedBefore;
+  const HandleState before = loadState(handle);
+  HandleState state = before;
+  const auto keep = [&] {
+    if (state != before)
+      storeState(handle, state);
+  };
   enum class Stream { InStep, ReplyOwed, OutOfStep };
   const auto fail = [&](DWORD error, Stream stream) {
     if (stream == Stream::OutOfStep)
       ::shutdown(handle, SHUT_RDWR); // no later reply can be trusted: the device is as good as gone
-    if (stream == Stream::ReplyOwed)
-      ++owed;
-    if (owed != owedBefore)
-      setOwedReplies(handle, owed);
+    if (stream == Stream::ReplyOwed) {
+      state.owed.push_back(request.sequence);
+      // A device that left this many requests unanswered is not coming back
+      // in step; the oldest is forgotten, and its reply, if it ever comes,
+      // names nothing awaited.
+      if (state.owed.size() > kMaxOwedReplies)
+        state.owed.erase(state.owed.begin());
+    }
+    keep();
     Exchange failed;
     failed.error = error;
     return failed;
@@ -272,11 +304,12 @@ SocketDeviceBackend::Exchange SocketDeviceBackend::exchange(int handle, wire::Re
   for (;;) {
     // While late replies may still come, read one frame at a time: no byte of
     // the frame after a late reply may land in the caller's buffer.
-    const std::span<std::uint8_t> ahead = owed == 0 ? in : std::span<std::uint8_t>{};
+    const std::span<std::uint8_t> ahead = state.owed.empty() ? in : std::span<std::uint8_t>{};
     std::array<std::uint8_t, wire::kReplyHeaderSize> replyBytes{};
     std::size_t done = 0;
     std::size_t got = 0;
-    if (const DWORD error = receiveReply(handle, replyBytes, ahead, done, got, deadline))
+    if (const DWORD error =
+            receiveReply(handle, replyBytes, ahead, done, got, deadline, state.receiveTimeoutMs))
       return fail(error, done != 0                    ? Stream::OutOfStep
                          : error == ERROR_SEM_TIMEOUT ? Stream::ReplyOwed
                                                       : Stream::InStep);
@@ -286,10 +319,12 @@ SocketDeviceBackend::Exchange SocketDeviceBackend::exchange(int handle, wire::Re
     if (reply.sequence != request.sequence) {
       // The late answer to a request that timed out: drop it and wait on.
       // A reply that answers nothing still awaited means the peer is out of step.
-      if (owed == 0)
+      const auto late = std::find(state.owed.begin(), state.owed.end(), reply.sequence);
+      if (late == state.owed.end())
         return fail(ERROR_DEV_NOT_EXIST, Stream::OutOfStep);
-      --owed;
-      if (const DWORD error = receiveExactly(handle, nullptr, reply.dataLength, deadline))
+      state.owed.erase(late);
+      if (const DWORD error =
+              receiveExactly(handle, nullptr, reply.dataLength, deadline, state.receiveTimeoutMs))
         return fail(error, Stream::OutOfStep);
       continue;
     }
@@ -301,12 +336,13 @@ SocketDeviceBackend::Exchange SocketDeviceBackend::exchange(int handle, wire::Re
       // Bytes past the reply's own length cannot belong to it.
       return fail(ERROR_DEV_NOT_EXIST, Stream::OutOfStep);
     }
-    if (const DWORD error = receiveExactly(handle, in.data() + got, kept - got, deadline))
+    if (const DWORD error =
+            receiveExactly(handle, in.data() + got, kept - got, deadline, state.receiveTimeoutMs))
       return fail(error, Stream::OutOfStep);
-    if (const DWORD error = receiveExactly(handle, nullptr, reply.dataLength - kept, deadline))
+    if (const DWORD error =
+            receiveExactly(handle, nullptr, reply.dataLength - kept, deadline, state.receiveTimeoutMs))
       return fail(error, Stream::OutOfStep);
-    if (owed != owedBefore)
-      setOwedReplies(handle, owed);
+    keep();
 
     result.error = reply.error;
     result.scsiStatus = reply.scsiStatus;

@@ -11,8 +11,15 @@
 // names no request still waiting, and a time-out in the middle of a frame
 // (the stream is then out of step; the connection is shut down) are
 // ERROR_DEV_NOT_EXIST from then on. Reply data is never copied past the
-// caller's buffer. Each handle is used by one thread at a time; different
-// handles in parallel.
+// caller's buffer.
+//
+// The sockets block for reads: a reply is read with one blocking read bounded
+// by the time left (SO_RCVTIMEO, set only when it changes; once less than a
+// millisecond is left, a read takes what has arrived and waits no more), and
+// the rest of a frame that came in pieces with one read that waits for all of
+// it; sends
+// never block and wait in poll when the socket is full. Each handle is used by
+// one thread at a time; different handles in parallel.
 #pragma once
 
 #include "vesklib/DeviceBackend.h"
@@ -21,6 +28,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace tarsel::vesk {
 
@@ -48,17 +56,26 @@ private:
     std::uint32_t transferred = 0;
   };
 
+  // What a handle carries from one exchange to the next.
+  struct HandleState {
+    // Requests that timed out and whose replies may still come, oldest first.
+    std::vector<std::uint32_t> owed;
+    // The socket's receive time-out as last set, in ms (0: none; -1: not known).
+    int receiveTimeoutMs = -1;
+    bool operator==(const HandleState&) const = default;
+  };
+  static constexpr std::size_t kMaxOwedReplies = 16;
+
   Exchange exchange(int handle, wire::RequestHeader request, std::span<const std::uint8_t> payload,
                     std::span<std::uint8_t> in);
-  std::uint32_t owedReplies(int handle);
-  void setOwedReplies(int handle, std::uint32_t owed);
+  HandleState loadState(int handle);
+  void storeState(int handle, const HandleState& state);
 
   std::string m_folder;
   std::uint32_t m_controlTimeoutMs;
   std::atomic<std::uint32_t> m_nextSequence{1};
   std::mutex m_lock;
-  // Per handle: requests that timed out and whose replies may still come.
-  std::unordered_map<int, std::uint32_t> m_owed;
+  std::unordered_map<int, HandleState> m_handles;
 };
 
 } // namespace tarsel::vesk

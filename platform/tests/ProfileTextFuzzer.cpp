@@ -1,7 +1,10 @@
 // Fuzz target of the private-profile text: any file contents, looked up,
 // listed and rewritten. A look-up must agree with the section's listed lines,
-// and every rewrite, read again, must hold what it was asked to write.
+// and every rewrite, read again, must hold what it was asked to write. A key
+// written changes its own line (or adds one) and no other; a key or section
+// removed takes its own lines and no other.
 #include "platform/ProfileText.h"
+#include "platform/testsupport/LineChange.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using tarsel::platform::ProfileText;
+using tarsel::test::LinesOf;
 
 namespace {
 
@@ -25,6 +30,49 @@ bool sameName(std::string_view a, std::string_view b) {
 void require(bool promise) {
   if (!promise)
     std::abort();
+}
+
+bool isEntryOf(std::string_view line, std::string_view key) {
+  const ProfileText::Line info = ProfileText::classify(line);
+  return info.kind == ProfileText::LineKind::Entry && sameName(info.name, key);
+}
+
+// The lines of `text` without those `drop(line, section, first)` names, where
+// `section` is the name of the section the line is in and `first` whether
+// it is the first section of that name.
+template <typename Drop> std::vector<std::string_view> linesWithout(std::string_view text, Drop drop) {
+  std::vector<std::string_view> kept;
+  std::vector<std::string_view> seen;
+  std::string_view section;
+  bool first = false;
+  for (const std::string_view line : LinesOf(text)) {
+    const ProfileText::Line info = ProfileText::classify(line);
+    if (info.kind == ProfileText::LineKind::Section) {
+      section = info.name;
+      first =
+          std::none_of(seen.begin(), seen.end(), [&](std::string_view s) { return sameName(s, section); });
+      seen.push_back(section);
+    }
+    if (!drop(line, section, first))
+      kept.push_back(line);
+  }
+  return kept;
+}
+
+// A key set to "fuzz": its line replaced when the section had the key, else
+// one line added; every other line as it stood.
+void checkKeyWrite(std::string_view before, std::string_view after, std::string_view key,
+                   const std::optional<std::string>& listed) {
+  const auto change = tarsel::test::ChangeBetween(LinesOf(before), LinesOf(after));
+  const std::size_t replaced = listed ? 1 : 0;
+  if (change.added.empty()) {
+    require(listed == "fuzz" && change.removed.empty());
+    return;
+  }
+  require(change.added.size() == 1 && change.removed.size() == replaced);
+  const ProfileText::Line added = ProfileText::classify(change.added[0]);
+  require(isEntryOf(change.added[0], key) && added.value == "fuzz");
+  require(!listed || isEntryOf(change.removed[0], key));
 }
 
 } // namespace
@@ -57,10 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto removed = text.withoutSection(firstSection);
   require(removed &&
           !ProfileText(*removed).forEachLineOfSection(firstSection, [](const auto&) { return true; }));
+  require(LinesOf(*removed) == linesWithout(bytes, [&](std::string_view, std::string_view section, bool) {
+            return sameName(section, firstSection);
+          }));
   const auto keyRemoved = text.withoutKey(firstSection, firstKey);
   require(keyRemoved.has_value() == listed.has_value());
-  if (keyRemoved)
+  if (keyRemoved) {
     require(!ProfileText(*keyRemoved).value(firstSection, firstKey));
+    require(LinesOf(*keyRemoved) ==
+            linesWithout(bytes, [&](std::string_view line, std::string_view section, bool first) {
+              return first && sameName(section, firstSection) && isEntryOf(line, firstKey);
+            }));
+  }
   const std::string replacedText = text.withSectionReplaced(firstSection, {"a=1", "b=2"});
   const ProfileText replaced(replacedText);
   require(replaced.value(firstSection, "a") == "1" && replaced.value(firstSection, "b") == "2");
@@ -68,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = text.withKeySet(firstSection, firstKey, "fuzz");
     const auto read = ProfileText(written).value(firstSection, firstKey);
     require(read && *read == "fuzz");
+    checkKeyWrite(bytes, written, firstKey, listed);
   }
   return 0;
 }

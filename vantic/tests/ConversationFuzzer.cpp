@@ -37,33 +37,6 @@ constexpr std::size_t kStructureSize = 64;
 // failed session, the wake-up and the exchange, each with its tries.
 constexpr int kSilentUnitsPerOperation = 16;
 
-bool knownResult(int rc) {
-  switch (rc) {
-  case CAM_OK:
-  case CAM_INVALID_PARAMETER:
-  case CAM_OUT_OF_RANGE:
-  case CAM_NO_PORT:
-  case CAM_WRITE_FILE:
-  case CAM_BAD_CLOSE:
-  case CAM_BAD_WRITE:
-  case CAM_BAD_READ:
-  case CAM_BAD_OPEN:
-  case CAM_NOT_RESPONDING:
-  case CAM_BAD_RESPONSE:
-  case CAM_NAK_RESPONSE:
-  case CAM_DC1_RESPONSE:
-  case CAM_MALFORMED_REPLY:
-  case CAM_ZERO_SIZE:
-  case CAM_USER_BREAK:
-  case CAM_SESSION_CLOSED:
-  case CAM_USB_FAILED:
-  case CAM_OTHER:
-    return true;
-  default:
-    return false;
-  }
-}
-
 // An object of two small-block packets.
 const Bytes& writtenObject() {
   static const Bytes object = [] {
@@ -179,17 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int speed = 1 + (data[0] >> 2) % 6;
   ReplyPort port(splitReplies({data + 1, size - 1}));
   port.chooseCamera(portKind);
-  Timings timings;
-  timings.replyMs = 1;
-  timings.delayAfterControlMs = 0;
-  timings.pendingLookMs = 0;
-  timings.openPauseMs = 0;
-  timings.settleMs = 0;
-  timings.blockSlackUnits = 1;
-  timings.loadedDataPauseMs = 0;
-  timings.rawProbeMs = 0;
-  timings.busyPercent = 0; // a busy camera's deadline has passed at once
-  CameraLibrary library(port, timings);
+  CameraLibrary library(port, instantTimings());
   CameraSession& session = library.session();
   CameraOperations& operations = library.operations();
   Conversation conversation(port, library);

@@ -1,5 +1,7 @@
 #include "ReplyPort.h"
 
+#include "vantic/Vantic.h"
+
 #include <algorithm>
 
 namespace tarsel::vantic::test {
@@ -18,6 +20,47 @@ std::size_t sumOf(std::span<const std::uint8_t> bytes) {
 }
 
 } // namespace
+
+bool knownResult(int rc) {
+  switch (rc) {
+  case CAM_OK:
+  case CAM_INVALID_PARAMETER:
+  case CAM_OUT_OF_RANGE:
+  case CAM_NO_PORT:
+  case CAM_WRITE_FILE:
+  case CAM_BAD_CLOSE:
+  case CAM_BAD_WRITE:
+  case CAM_BAD_READ:
+  case CAM_BAD_OPEN:
+  case CAM_NOT_RESPONDING:
+  case CAM_BAD_RESPONSE:
+  case CAM_NAK_RESPONSE:
+  case CAM_DC1_RESPONSE:
+  case CAM_MALFORMED_REPLY:
+  case CAM_ZERO_SIZE:
+  case CAM_USER_BREAK:
+  case CAM_SESSION_CLOSED:
+  case CAM_USB_FAILED:
+  case CAM_OTHER:
+    return true;
+  default:
+    return false;
+  }
+}
+
+Timings instantTimings() {
+  Timings timings;
+  timings.replyMs = 1;
+  timings.delayAfterControlMs = 0;
+  timings.pendingLookMs = 0;
+  timings.openPauseMs = 0;
+  timings.settleMs = 0;
+  timings.blockSlackUnits = 1;
+  timings.loadedDataPauseMs = 0;
+  timings.rawProbeMs = 0;
+  timings.busyPercent = 0;
+  return timings;
+}
 
 std::vector<Bytes> splitReplies(std::span<const std::uint8_t> bytes) {
   std::vector<Bytes> replies;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ScriptedPort.h"
+#include "vantic/Timings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,13 @@ inline void require(bool holds) {
   if (!holds)
     __builtin_trap();
 }
+
+// A result the library's operations may give: success or one of its codes.
+bool knownResult(int rc);
+
+// Waits shortened to nothing and a busy deadline that passes at once, so a
+// fuzz run never sleeps.
+Timings instantTimings();
 
 // The replies of `bytes`: each a little-endian 16-bit length and that many
 // bytes; a length past the end takes what is left (a truncated reply).

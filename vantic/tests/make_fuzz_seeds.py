@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of vantic_link_fuzzer and vantic_conversation_fuzzer:
-a choice byte, then the camera's replies (each a little-endian 16-bit length
+"""Writes the seed inputs of vantic_link_fuzzer, vantic_conversation_fuzzer and
+vantic_exports_fuzzer: a choice byte (the exports target: two, the second
+choosing the buffer sizes), then the camera's replies (each a little-endian 16-bit length
 and its bytes), one to each packet or control byte the library sends. The
 packets are framed here, apart from the library's code."""
 import os
@@ -47,6 +48,18 @@ def conversation(usb, fault=None):
     return replies
 
 
+def exported_calls(usb):
+    structure = [packet(3, 0, pattern(40, 3)), b'']
+    selected = [bytes([ACK])]
+    download = [packet(2, 0, pattern(100, 1)), packet(3, 1, pattern(50, 2)), b'']
+    replies = open_session(usb)
+    replies += structure + structure  # identity and model texts
+    replies += selected + structure + selected + structure  # folder and picture names
+    replies += selected + [register(150), b''] + download  # picture
+    replies += selected + [register(150), b''] + download  # thumbnail
+    return replies
+
+
 def at(index, extra):
     return lambda replies: replies[:index] + extra + replies[index:]
 
@@ -82,7 +95,15 @@ def main(folder):
         'garbled_speed_answer': seed(1, [b'A'] * 4 + conversation(True)),
         'garbled_speed_answer_serial': seed(speed5, [bytes([NAK])] + [b'A'] * 4 + conversation(False)),
     }
-    for name, (sub, seeds) in {'link': ('vantic_link', link), 'conv': ('vantic_conversation', conversations)}.items():
+    sizes = bytes([0x11])  # 301-byte picture buffers, 101-byte audio buffers
+    exports = {
+        'serial': seed(speed5, exported_calls(False))[:1] + sizes + seed(speed5, exported_calls(False))[1:],
+        'usb_small_blocks': bytes([1]) + sizes + seed(1, exported_calls(True))[1:],
+        'usb_large_blocks': bytes([2]) + sizes + seed(2, exported_calls(True))[1:],
+        'usb_unchecked': bytes([3]) + bytes([0]) + seed(3, exported_calls(True))[1:],
+    }
+    for name, (sub, seeds) in {'link': ('vantic_link', link), 'conv': ('vantic_conversation', conversations),
+                               'exports': ('vantic_exports', exports)}.items():
         os.makedirs(os.path.join(folder, sub), exist_ok=True)
         for base, data in seeds.items():
             with open(os.path.join(folder, sub, base), 'wb') as f:

@@ -16,7 +16,8 @@
 // must name the daemon's camera model. Each of T rounds (after one warm-up
 // round) downloads the picture R times through the library and R times
 // through the floor loop; the min, median and max over the rounds are
-// reported, of each way's time and of their ratio.
+// reported, of each way's time and of their ratio, and of the processor time
+// each way's thread used (getrusage) and its ratio.
 #include "platform/testsupport/BenchSpread.h"
 #include "vesklib/LinkCameraManager.h"
 #include "vesklib/ManagerInstance.h"
@@ -26,6 +27,7 @@
 #include "vesklib/bench/BenchSetup.h"
 #include "vesklib/bench/TranscriptPeer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +39,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -136,6 +139,36 @@ double milliseconds(Clock::duration elapsed) {
   return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
+// The processor time (user and system) the calling thread has used, in ms.
+double threadCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// What one way took: wall-clock time and the processor time of its thread.
+struct Cost {
+  Clock::duration elapsed{};
+  double cpuMs = 0;
+};
+
+// Times the part of a way between its start and stop.
+class CostMeter {
+public:
+  CostMeter() : m_start(Clock::now()), m_cpuStart(threadCpuMs()) {}
+  void stop(Cost& cost) const {
+    cost.elapsed = Clock::now() - m_start;
+    cost.cpuMs = threadCpuMs() - m_cpuStart;
+  }
+
+private:
+  Clock::time_point m_start;
+  double m_cpuStart;
+};
+
 // The library over the sockets in `dir`: finds camera 0, connects it and
 // selects the picture. Its size, or 0.
 int prepareCamera(const std::string& dir, int picture) {
@@ -147,14 +180,14 @@ int prepareCamera(const std::string& dir, int picture) {
 }
 
 // `rounds` downloads of the picture through the library; false when one failed.
-bool download(int size, int rounds, std::vector<std::uint8_t>& buffer, Clock::duration& elapsed) {
+bool download(int size, int rounds, std::vector<std::uint8_t>& buffer, Cost& cost) {
   buffer.assign(static_cast<std::size_t>(size), 0);
-  const auto start = Clock::now();
+  const CostMeter meter;
   for (int i = 0; i < rounds; ++i) {
     if (GetPicture(0, size, buffer.data(), nullptr, nullptr) != 1)
       return false;
   }
-  elapsed = Clock::now() - start;
+  meter.stop(cost);
   DisConnect(0);
   return true;
 }
@@ -175,7 +208,7 @@ bool record(TranscriptPeer& peer, const std::string& daemonDir, int picture, Rec
   const auto before = peer.recorded();
   out.downloadStart = before.empty() ? 0 : before.back().transcript.size();
   std::vector<std::uint8_t> buffer;
-  Clock::duration ignored{};
+  Cost ignored;
   if (!download(out.size, 1, buffer, ignored))
     return false;
   out.connections = peer.recorded();
@@ -208,7 +241,7 @@ std::map<std::string, std::deque<TranscriptPeer::Transcript>> libraryScripts(con
 
 // The floor: the download's requests as recorded, each sent whole and its
 // reply read whole, over a fresh connection to the replaying peer.
-bool floorLoop(TranscriptPeer& peer, const Recording& recording, int rounds, Clock::duration& elapsed) {
+bool floorLoop(TranscriptPeer& peer, const Recording& recording, int rounds, Cost& cost) {
   const auto exchanges = downloadExchanges(recording);
   const std::string name = recording.connections.back().name;
   peer.replay({{name, {repeated({}, exchanges, rounds)}}});
@@ -221,7 +254,7 @@ bool floorLoop(TranscriptPeer& peer, const Recording& recording, int rounds, Clo
     return false;
   std::vector<std::uint8_t> reply(wire::kReplyHeaderSize + wire::kMaxDataLength);
   bool ok = true;
-  const auto start = Clock::now();
+  const CostMeter meter;
   for (int round = 0; round < rounds && ok; ++round) {
     for (const auto& exchange : exchanges) {
       if (::send(fd, exchange.request.data(), exchange.request.size(), MSG_NOSIGNAL) !=
@@ -229,15 +262,16 @@ bool floorLoop(TranscriptPeer& peer, const Recording& recording, int rounds, Clo
         ok = false;
         break;
       }
-      // Whatever has arrived, until the whole reply is in.
+      // The whole reply, its length known from the recording: one read that
+      // returns when all of it is in.
       for (std::size_t got = 0; got < exchange.reply.size() && ok;) {
-        const ssize_t n = ::recv(fd, reply.data() + got, exchange.reply.size() - got, 0);
+        const ssize_t n = ::recv(fd, reply.data() + got, exchange.reply.size() - got, MSG_WAITALL);
         ok = n > 0;
         got += ok ? static_cast<std::size_t>(n) : 0;
       }
     }
   }
-  elapsed = Clock::now() - start;
+  meter.stop(cost);
   ::close(fd);
   return ok;
 }
@@ -283,10 +317,13 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     std::vector<double> libraryMs;
     std::vector<double> floorMs;
+    std::vector<double> libraryCpuMs;
+    std::vector<double> floorCpuMs;
+    std::vector<double> cpuRatios;
     std::vector<std::uint8_t> buffer;
     for (int round = 0; round <= options.trials && status == 0; ++round) {
-      Clock::duration library{};
-      Clock::duration floor{};
+      Cost library;
+      Cost floor;
       const auto runLibrary = [&] {
         peer.replay(libraryScripts(recording, options.rounds));
         return prepareCamera(peerDir, options.picture) == recording.size &&
@@ -298,9 +335,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vesk-bench: a replayed run failed\n");
         status = 1;
       } else if (round > 0) {
-        libraryMs.push_back(milliseconds(library));
-        floorMs.push_back(milliseconds(floor));
-        ratios.push_back(milliseconds(library) / milliseconds(floor));
+        libraryMs.push_back(milliseconds(library.elapsed));
+        floorMs.push_back(milliseconds(floor.elapsed));
+        ratios.push_back(milliseconds(library.elapsed) / milliseconds(floor.elapsed));
+        libraryCpuMs.push_back(library.cpuMs);
+        floorCpuMs.push_back(floor.cpuMs);
+        cpuRatios.push_back(library.cpuMs / std::max(floor.cpuMs, 0.001));
       }
     }
     ManagerInstance::replace(nullptr);
@@ -313,6 +353,9 @@ int main(int argc, char** argv) {
       printSpread("library download (ms)", libraryMs);
       printSpread("protocol floor (ms)", floorMs);
       printSpread("library / floor", ratios);
+      printSpread("library CPU (ms)", libraryCpuMs);
+      printSpread("protocol floor CPU (ms)", floorCpuMs);
+      printSpread("library / floor CPU", cpuRatios);
       std::printf("library at its median:          %10.1f MB/s\n",
                   static_cast<double>(bytes) / (tarsel::test::SpreadOf(libraryMs).median / 1e3) / 1e6);
     }

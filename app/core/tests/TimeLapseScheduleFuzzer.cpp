@@ -6,20 +6,30 @@
 // time is never before now, each line gives at most one due time or one
 // problem, problems come in line order and name lines the input has, and the
 // source is never asked again once it has said it ended.
+//
+// What the lines mean: every line the reader took but a comment, with a byte
+// that is not a blank put after what it holds, is refused (nothing may follow a time or a
+// number but blanks); and every due time after now, written as the local
+// "YYYY-MM-DD hh:mm:ss" and read again, is the same moment (or, in the hour
+// that a daylight-saving change repeats, its first occurrence).
 #include "app/core/TimeLapseSchedule.h"
+#include "env/TarselFileTime.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr std::int64_t kNow = 134'000'000'000'000'000;
+constexpr std::int64_t kHour = 3600LL * 10'000'000;
 
 struct Read {
   std::vector<std::int64_t> due;
@@ -56,6 +66,67 @@ template <typename Piece> Read ReadSchedule(std::string_view text, Piece piece) 
   return read;
 }
 
+Read ReadWhole(std::string_view text) {
+  return ReadSchedule(text, [&](std::size_t) { return text.size(); });
+}
+
+void Require(bool holds) {
+  if (!holds)
+    std::abort();
+}
+
+// The lines the reader took, each with an 'x' after what it holds (before a
+// CR that ends it), read again: every one of them is refused.
+void CheckNothingAfterTheTime(std::string_view text, const Read& taken) {
+  std::string marked;
+  std::size_t count = 0;
+  std::size_t problem = 0;
+  for (unsigned number = 1; !text.empty(); ++number) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    while (problem < taken.problems.size() && taken.problems[problem].line < number)
+      ++problem;
+    const bool refused = problem < taken.problems.size() && taken.problems[problem].line == number;
+    const bool cr = !line.empty() && line.back() == '\r';
+    line.remove_suffix(cr ? 1 : 0);
+    if (refused || line.empty() || line.front() == ';')
+      continue;
+    marked.append(line).append(cr ? "x\r\n" : "x\n");
+    ++count;
+  }
+  const Read read = ReadWhole(marked);
+  Require(read.due.empty() &&
+          read.problems.size() >= std::min<std::size_t>(count, CTimeLapseSchedule::kMaxProblems));
+}
+
+// The due times after now written as local wall-clock times and read again.
+void CheckRoundTrip(const std::vector<std::int64_t>& due) {
+  std::string text;
+  std::vector<std::int64_t> written;
+  for (const std::int64_t time : due) {
+    SYSTEMTIME local{};
+    TarselFileTime(time).GetSysTime(local, true);
+    if (time <= kNow || local.wYear > 9999)
+      continue;
+    char line[48];
+    std::snprintf(line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u\n", local.wYear, local.wMonth, local.wDay,
+                  local.wHour, local.wMinute, local.wSecond);
+    text += line;
+    written.push_back(time);
+  }
+  const Read read = ReadWhole(text);
+  Require(read.problems.empty());
+  std::size_t next = 0;
+  for (const std::int64_t time : written) {
+    if (next < read.due.size() && (read.due[next] == time || read.due[next] == time - kHour))
+      ++next;
+    else
+      Require(time - kHour <= kNow); // its first occurrence is past
+  }
+  Require(next == read.due.size());
+}
+
 bool Same(const Read& a, const Read& b) {
   return a.due == b.due &&
          std::equal(a.problems.begin(), a.problems.end(), b.problems.begin(), b.problems.end(),
@@ -77,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sizes[i] = data[i] % 64 + 1;
   const std::string_view text(reinterpret_cast<const char*>(data) + kSizes, size - kSizes);
 
-  const Read whole = ReadSchedule(text, [&](std::size_t) { return text.size(); });
+  const Read whole = ReadWhole(text);
   std::size_t turn = 0;
   const Read pieces = ReadSchedule(text, [&](std::size_t) { return sizes[turn++ % kSizes]; });
   if (!Same(pieces, whole))
@@ -96,5 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     lastLine = problem.line;
   }
+  CheckNothingAfterTheTime(text, whole);
+  CheckRoundTrip(whole.due);
   return 0;
 }

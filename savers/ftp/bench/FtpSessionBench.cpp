@@ -10,6 +10,16 @@
 // vsftpd (when it starts), and prints per server each round's throughputs
 // and the least, median and greatest ratio engine/curl.
 //
+// curl now and then sits idle for a second before it connects a data
+// connection: when the reply to EPSV comes in a read of its own, its event
+// loop waits its full one-second poll on its internal wake-up socket before
+// it connects (seen with strace; PASV does the same). Those waits are curl's,
+// not the transfer's, so each transfer's time to its start is taken
+// (--write-out time_pretransfer): a transfer that took 0.9 s or more to start
+// stalled. Each round prints curl's stalled transfers, and the ratio is given
+// twice: against curl's whole time, and against curl's time without the
+// stalled transfers' waits (each less the median start of its run's others).
+//
 // Usage: ftp_session_bench [folder] [count] [MiB] [rounds]; without a count
 // it measures 1, 10 and 100 files in turn. Default ./ftp-session-bench, files
 // of 1 MiB, 5 rounds.
@@ -18,6 +28,7 @@
 #include "savers/ftp/bench/LoopbackVsftpd.h"
 #include "savers/ftp/testsupport/FtpTestServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,9 +83,20 @@ double engineSeconds(const Target& target, const Load& load) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double curlSeconds(const Target& target, const Load& load) {
-  std::vector<std::string> words = {
-      "curl", "-s", "-S", "--ftp-create-dirs", "--user", target.user + ":" + target.password};
+// A transfer of curl's that took this long to start sat out a stall.
+constexpr double kStalledStart = 0.9;
+
+struct CurlRun {
+  double seconds = 0;
+  int stalled = 0;           // transfers that stalled before they started
+  double stalledSeconds = 0; // what those waited beyond the run's usual start
+};
+
+CurlRun curlRun(const Target& target, const Load& load, const fs::path& startsFile) {
+  std::vector<std::string> words = {"curl",        "-s",
+                                    "-S",          "--ftp-create-dirs",
+                                    "--user",      target.user + ":" + target.password,
+                                    "--write-out", "%{time_pretransfer}\n"};
   for (int i = 0; i < load.count; ++i) {
     words.push_back("-T");
     words.push_back(load.source.string());
@@ -83,13 +106,33 @@ double curlSeconds(const Target& target, const Load& load) {
   for (std::string& word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, startsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto start = Clock::now();
   pid_t pid = -1;
   int status = 0;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0 ||
-      waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  const int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("curl failed");
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  CurlRun run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::ifstream in(startsFile);
+  std::vector<double> starts;
+  for (double value = 0; in >> value;)
+    starts.push_back(value);
+  std::vector<double> usual;
+  std::copy_if(starts.begin(), starts.end(), std::back_inserter(usual),
+               [](double value) { return value < kStalledStart; });
+  const double usualStart = tarsel::test::SpreadOf(usual).median;
+  for (const double value : starts) {
+    if (value >= kStalledStart) {
+      ++run.stalled;
+      run.stalledSeconds += value - usualStart;
+    }
+  }
+  return run;
 }
 
 // Every file of `side` holds the bytes sent; the folder is removed after.
@@ -104,31 +147,47 @@ void checkAndRemove(const Target& target, const char* side, const Load& load) {
   fs::remove_all(folder);
 }
 
-double timedSide(bool engine, const Target& target, const Load& load) {
-  ::sync();
-  const double elapsed = engine ? engineSeconds(target, load) : curlSeconds(target, load);
-  checkAndRemove(target, engine ? "engine" : "curl", load);
-  return elapsed;
+void checkedRound(const Target& target, const Load& load, const fs::path& startsFile, bool engineFirst,
+                  double& engine, CurlRun& curl) {
+  for (int side = 0; side < 2; ++side) {
+    const bool isEngine = (side == 0) == engineFirst;
+    ::sync();
+    if (isEngine)
+      engine = engineSeconds(target, load);
+    else
+      curl = curlRun(target, load, startsFile);
+    checkAndRemove(target, isEngine ? "engine" : "curl", load);
+  }
 }
 
-void run(const Target& target, const Load& load, int rounds) {
+void run(const Target& target, const Load& load, int rounds, const fs::path& startsFile) {
   const double mib = static_cast<double>(load.bytes.size()) * load.count / (1 << 20);
   std::printf("%s: %d files of %zu MiB a side, %d rounds after a warm-up\n", target.name, load.count,
               load.bytes.size() >> 20, rounds);
   std::vector<double> ratios;
+  std::vector<double> unstalledRatios;
+  int stalledRounds = 0;
   for (int round = 0; round <= rounds; ++round) {
     const bool engineFirst = round % 2 == 0;
-    const double first = timedSide(engineFirst, target, load);
-    const double second = timedSide(!engineFirst, target, load);
-    const double engine = mib / (engineFirst ? first : second);
-    const double curl = mib / (engineFirst ? second : first);
+    double engineTime = 0;
+    CurlRun curl;
+    checkedRound(target, load, startsFile, engineFirst, engineTime, curl);
     if (round == 0)
       continue;
-    ratios.push_back(engine / curl);
-    std::printf("  round %d (%s first): engine %7.1f MiB/s, curl %7.1f MiB/s, ratio %.2f\n", round,
-                engineFirst ? "engine" : "curl", engine, curl, engine / curl);
+    const double engine = mib / engineTime;
+    const double curlRate = mib / curl.seconds;
+    const double curlUnstalled = mib / (curl.seconds - curl.stalledSeconds);
+    ratios.push_back(engine / curlRate);
+    unstalledRatios.push_back(engine / curlUnstalled);
+    stalledRounds += curl.stalled > 0 ? 1 : 0;
+    std::printf("  round %d (%s first): engine %7.1f MiB/s, curl %7.1f MiB/s, ratio %.2f; curl stalled %d "
+                "transfers (%.2f s), without them %7.1f MiB/s, ratio %.2f\n",
+                round, engineFirst ? "engine" : "curl", engine, curlRate, engine / curlRate, curl.stalled,
+                curl.stalledSeconds, curlUnstalled, engine / curlUnstalled);
   }
   tarsel::test::PrintSpread("  ratio engine/curl", ratios);
+  std::printf("  rounds in which curl stalled: %d of %d\n", stalledRounds, rounds);
+  tarsel::test::PrintSpread("  ratio engine/curl without curl's stalls", unstalledRatios);
 }
 
 } // namespace
@@ -156,13 +215,13 @@ int main(int argc, char** argv) {
       tarsel::ftp::test::FtpTestServer server(folder / "pyftpdlib");
       for (const int count : counts)
         run({"pyftpdlib", server.Address(), "tarsel", server.kPassword, server.Home(), ""},
-            Load{bytes, source, count}, rounds);
+            Load{bytes, source, count}, rounds, folder / "curl-starts.txt");
     }
     try {
       tarsel::ftp::bench::LoopbackVsftpd vsftpd(folder / "vsftpd");
       for (const int count : counts)
         run({"vsftpd", vsftpd.Address(), "anonymous", "", vsftpd.UploadFolder(), "up/"},
-            Load{bytes, source, count}, rounds);
+            Load{bytes, source, count}, rounds, folder / "curl-starts.txt");
     } catch (const std::runtime_error& error) {
       std::printf("vsftpd: not measured (%s)\n", error.what());
     }
