@@ -315,7 +315,8 @@ bool CMainFrame::TakePictureAllCameras(std::int32_t counter, bool save) {
   if (const auto user = tarsel::settings::OpenUserSettings(m_settings, true))
     leaveInCamera = user->GetLeavePictureInCamera();
   CCamExtraCommand command;
-  command.SetOption(!save && leaveInCamera ? 3u : 0u);
+  command.SetOption(
+      !save && leaveInCamera ? ICameraHiLevel::kLeaveInCamera | ICameraHiLevel::kNameAfterCameraFile : 0u);
 
   tarsel::host::CSynchronizedTake::Params params;
   params.cameraCount = static_cast<int>(connected.size());
