@@ -126,6 +126,29 @@ TEST_F(LunetCameraTest, ARefusedSettingIsNotRememberedAndTheNextCaptureWorks) {
   EXPECT_EQ(m_sim->registers()["registers"]["20"].integer(), 0) << "the refused value is not sent again";
 }
 
+TEST_F(LunetCameraTest, ACameraBusyAtStartIsAskedAgainWithinTheWaitAndReportedAfterIt) {
+  // The camera still works on what a program that was killed asked of it:
+  // it answers busy to the first writes of the next program.
+  m_camera.reset();
+  m_sim->fault("dc1:6@op=0");
+  {
+    CLunetWr camera(std::chrono::seconds(60));
+    ASSERT_EQ(camera.InitCameraObject(nullptr, window()), 0) << errorLog();
+    EXPECT_EQ(std::string(camera.GetCameraName()), "SIMCAM");
+    EXPECT_EQ(camera.GetRememberedSetting(CLunetWr::kMetering), 2);
+    EXPECT_EQ(m_sim->registers()["registers"]["70"].integer(), 2);
+    EXPECT_EQ(camera.Capture(0, false), 0);
+    EXPECT_EQ(camera.GetConnectionCount(), 0u);
+  }
+  // Busy past the wait: reported as any failure at start.
+  m_sim->fault("dc1@op=0");
+  CLunetWr camera(std::chrono::milliseconds(300));
+  EXPECT_EQ(camera.InitCameraObject(nullptr, window()), CLunetWr::kCameraBusy);
+  EXPECT_NE(errorLog().find("produced by InitCameraObject"), std::string::npos) << errorLog();
+  EXPECT_EQ(camera.GetConnectionCount(), 0u);
+  m_sim->clearFaults();
+}
+
 TEST_F(LunetCameraTest, StatusLineShowsFocusZoomAndMonitorOrError) {
   LunetCall(m_camera.get(), "test", [](CLunet& control) {
     control.SetPropFocusMode(3);
