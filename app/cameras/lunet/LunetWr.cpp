@@ -117,8 +117,7 @@ void CLunetWr::IdentifyWhenReady() {
       const auto now = std::chrono::steady_clock::now();
       if (error.Error() != kCameraBusy || now >= deadline)
         throw;
-      std::this_thread::sleep_for(
-          std::min<std::chrono::steady_clock::duration>(kPause, deadline - now));
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPause, deadline - now));
     }
   }
 }
