@@ -34,6 +34,7 @@
 
 namespace cmd = tarsel::frame::cmd;
 using namespace tarsel::frame::detail;
+using tarsel::host::SaveResultEvent;
 
 // ---------------------------------------------------------------------------
 // Camera families and discovery
@@ -359,7 +360,7 @@ HRESULT CMainFrame::SaveUnsaved() {
 }
 
 void CMainFrame::OnSaveResult(std::int32_t kind, HRESULT code) {
-  if (kind == 0) {
+  if (kind == SaveResultEvent::kTakeEnded) {
     if (m_runningTakes > 0)
       --m_runningTakes;
     if (m_runningTakes == 0)
@@ -372,10 +373,10 @@ void CMainFrame::OnSaveResult(std::int32_t kind, HRESULT code) {
     if (dialog)
       receiver = dialog.data();
   if (receiver)
-    QCoreApplication::postEvent(receiver, new tarsel::host::SaveResultEvent(kind, code));
-  else if (kind == 1 && code != 0)
+    QCoreApplication::postEvent(receiver, new SaveResultEvent(kind, code));
+  else if (kind == SaveResultEvent::kFailed && code != 0)
     ReportError(code);
-  if (kind == 0)
+  if (kind == SaveResultEvent::kTakeEnded)
     emit takeEnded();
 }
 
@@ -390,7 +391,8 @@ void CMainFrame::OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome) 
   // An open time-lapse dialog lists every failure.
   for (const QPointer<QObject>& dialog : m_timeLapseDialogs)
     if (dialog) {
-      QCoreApplication::postEvent(dialog.data(), new tarsel::host::SaveResultEvent(1, outcome.code()));
+      QCoreApplication::postEvent(dialog.data(),
+                                  new SaveResultEvent(SaveResultEvent::kFailed, outcome.code()));
       return;
     }
   // A run of failed saves is told once: the pictures of the run stay on
