@@ -4,9 +4,8 @@
 //           reports a count far beyond the search;
 //   byte 1: the kept picture's number, byte 2: a change of the reported
 //           count (signed);
-//   then three bytes per picture, the kept one first: name, size and date,
-//   each one of a few values so that pictures often share them (a zero
-//   size or date byte in the kept picture: not known).
+//   then three bytes per picture, the kept one first: name, size and date
+//   (a size of 0 or an empty date in the kept picture: not known).
 // The erase must remove exactly the one picture that matches, or nothing;
 // it never selects a number the camera does not report.
 #include "app/cameras/common/KeptPictureSearch.h"
@@ -23,15 +22,9 @@
 
 namespace {
 
-struct Picture {
-  std::string name;
-  std::int64_t size = 0;
-  std::string date;
-};
-
-Picture PictureOf(const std::uint8_t* bytes) {
-  return {"P" + std::to_string(bytes[0] % 3) + ".JPG", bytes[1] % 3,
-          bytes[2] % 3 ? std::string(bytes[2] % 3, 'd') : ""};
+// One of a few names, sizes and dates, so that pictures often share them.
+CardPicture PictureOf(std::int32_t index, const std::uint8_t* bytes) {
+  return {index, "P" + std::to_string(bytes[0] % 3) + ".JPG", bytes[1] % 3, std::string(bytes[2] % 3, 'd')};
 }
 
 void Check(bool condition) {
@@ -46,18 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   const bool readsSizes = data[0] & 1;
   const bool readsDates = data[0] & 2;
-  const Picture wanted = PictureOf(data + 3);
-  const CardPicture kept{data[1], wanted.name, wanted.size, wanted.date};
-  std::vector<Picture> card;
+  const CardPicture kept = PictureOf(data[1], data + 3);
+  std::vector<CardPicture> card;
   for (std::size_t at = 6; at + 3 <= size; at += 3)
-    card.push_back(PictureOf(data + at));
+    card.push_back(PictureOf(0, data + at));
   const auto held = static_cast<std::int32_t>(card.size());
   const std::int32_t reported =
       (data[0] & 4) ? std::numeric_limits<std::int32_t>::max() : held + static_cast<std::int8_t>(data[2]);
 
   std::int32_t selected = 0;
   std::vector<std::int32_t> erased;
-  const auto at = [&]() -> const Picture* {
+  const auto at = [&]() -> const CardPicture* {
     return selected >= 1 && selected <= held ? &card[static_cast<std::size_t>(selected - 1)] : nullptr;
   };
   tarsel::cameras::StoredPictures pictures{
@@ -66,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(index >= 1 && index <= reported);
         selected = index;
       },
-      [&] { return at() ? at()->name : std::string(); },
+      [&] { return at() ? at()->fileName : std::string(); },
       readsSizes ? std::function<std::int64_t()>([&] { return at() ? at()->size : std::int64_t{0}; })
                  : nullptr,
       readsDates ? std::function<std::string()>([&] { return at() ? at()->date : std::string(); }) : nullptr,
@@ -76,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t matches = 0;
   std::int32_t match = 0;
   for (std::int32_t index = 1; index <= std::min(held, reported); ++index) {
-    const Picture& p = card[static_cast<std::size_t>(index - 1)];
-    if (p.name == kept.fileName && (!readsSizes || kept.size == 0 || p.size == kept.size) &&
+    const CardPicture& p = card[static_cast<std::size_t>(index - 1)];
+    if (p.fileName == kept.fileName && (!readsSizes || kept.size == 0 || p.size == kept.size) &&
         (!readsDates || kept.date.empty() || p.date == kept.date)) {
       ++matches;
       match = index;
