@@ -310,8 +310,9 @@ void EraseSavedPicture(HostCore& core, CameraJob& job) {
     return;
   }
   if (result == ICameraHiLevel::kKeptPictureNotUnique) {
-    WriteErrorInfo((where + " cannot be told from another picture on the card (same name, size and date); "
-                            "nothing was erased.")
+    WriteErrorInfo((where +
+                    " cannot be told from another picture on the card (more than one matches its name, "
+                    "size and date, or the card holds too many to search); nothing was erased.")
                        .c_str());
     return;
   }
