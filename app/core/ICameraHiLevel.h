@@ -49,6 +49,20 @@ class _ITarselCallback;
 
 class TARSELCORE_EXPORT ICameraHiLevel {
 public:
+  // TransferPicture's flag bits.
+  static constexpr std::uint32_t kKeepOnCard = 1;
+  static constexpr std::uint32_t kNameAfterCameraFile = 2;
+  // The bit of a take's option word (its extra command's GetOption) by which
+  // the user leaves the picture in the camera; the host passes the option
+  // word as the transfer's flags, so it is kKeepOnCard.
+  static constexpr std::uint32_t kLeaveInCamera = kKeepOnCard;
+  // EraseKeptPicture's results other than the camera's failure codes.
+  static constexpr HRESULT kKeptPictureErased = 0;
+  static constexpr HRESULT kKeptPictureNotFound = 1;
+  // More than one stored picture matches, or the card holds too many
+  // pictures to tell.
+  static constexpr HRESULT kKeptPictureNotUnique = 2;
+
   virtual ~ICameraHiLevel() = default;
 
   // The family's SDK object; never null.
@@ -83,17 +97,18 @@ public:
   // Null when no bracketing series can run.
   virtual IBracketing* GetBracketing() = 0;
   virtual HRESULT Capture(std::uint32_t value, bool asynchronous) = 0;
-  // Flags bit 0 keeps the picture on the card, bit 1 names the record after
-  // the camera's file.
+  // Flags: kKeepOnCard keeps the picture on the card, kNameAfterCameraFile
+  // names the record after the camera's file.
   virtual HRESULT TransferPicture(IPictureFromCamera* picture, std::uint32_t flags) = 0;
-  // Where the picture of the last successful TransferPicture with bit 0
-  // lies on the card; not IsKnown when it is not on a card (a family that
-  // keeps no copy the program could erase, a picture that bypassed the card).
+  // Where the picture of the last successful TransferPicture with
+  // kKeepOnCard lies on the card, with the size and date the family can
+  // read; not IsKnown when it is not on a card (a family that keeps no copy
+  // the program could erase, a picture that bypassed the card).
   virtual CardPicture GetKeptPicture() = 0;
-  // Erases exactly that picture: selects it by number and checks its file
-  // name, looking for the name among the stored pictures when the number
-  // moved. 0 erased, 1 not found (nothing erased), else the camera's failure
-  // (nothing erased).
+  // Erases exactly that picture: the one stored picture whose file name,
+  // size and date (those the family has) match. kKeptPictureErased,
+  // kKeptPictureNotFound or kKeptPictureNotUnique (nothing erased), else
+  // the camera's failure (nothing erased).
   virtual HRESULT EraseKeptPicture(const CardPicture& picture) = 0;
   virtual HRESULT PrepareCapture(std::uint32_t value) = 0;
   virtual HRESULT FirePreparedCapture() = 0;

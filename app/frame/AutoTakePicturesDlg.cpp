@@ -35,6 +35,7 @@
 #include <system_error>
 
 using namespace tarsel::frame::detail;
+using tarsel::host::SaveResultEvent;
 using tarsel::ui::NamedControl;
 using State = CAutoTakePicturesDlg::State;
 
@@ -430,7 +431,7 @@ void CAutoTakePicturesDlg::OnTick() {
     EndSeries();
     return;
   }
-  QCoreApplication::postEvent(this, new tarsel::host::SaveResultEvent(2, kNoCameras));
+  QCoreApplication::postEvent(this, new SaveResultEvent(SaveResultEvent::kNotStarted, kNoCameras));
 }
 
 void CAutoTakePicturesDlg::AddError(const CTimedTakeError& error) {
@@ -440,16 +441,16 @@ void CAutoTakePicturesDlg::AddError(const CTimedTakeError& error) {
 }
 
 void CAutoTakePicturesDlg::OnResult(std::int32_t kind, HRESULT code) {
-  if (kind != 0)
+  if (kind != SaveResultEvent::kTakeEnded)
     AddError(CTimedTakeError(code));
   // A save error may come at any time, during the next take too: it
   // neither ends that take nor moves the series on.
-  if (kind == 1)
+  if (kind == SaveResultEvent::kFailed)
     return;
   // The end of a take the series did not start (or one it no longer waits for).
   if (!m_taking || m_state == State::Stopped)
     return;
-  if (kind == 0) {
+  if (kind == SaveResultEvent::kTakeEnded) {
     ++m_picturesTaken;
     if (!m_doNotIncrement)
       ++m_currentCounter;

@@ -39,11 +39,12 @@ using tarsel::saving::SaveOutcomeEvent;
 
 namespace {
 
-// The option bit by which the user leaves the picture in the camera.
-constexpr std::uint32_t kLeaveInCamera = 1;
+// A picture left in the camera keeps the camera's file name.
+constexpr std::uint32_t kLeftInCameraOption =
+    ICameraHiLevel::kLeaveInCamera | ICameraHiLevel::kNameAfterCameraFile;
 
 bool LeavesInCamera(const ICamExtraCommand* command) {
-  return command && (command->GetOption() & kLeaveInCamera) != 0;
+  return command && (command->GetOption() & ICameraHiLevel::kLeaveInCamera) != 0;
 }
 
 } // namespace
@@ -119,7 +120,7 @@ void CChildFrame::OnTakePicture() {
   CCamExtraCommand command;
   DWORD bracketingPictures = 0;
   if (const CRefPtr<ITarselConfigSettings> user = UserSettings(true)) {
-    command.SetOption(user->GetLeavePictureInCamera() ? 3u : 0u);
+    command.SetOption(user->GetLeavePictureInCamera() ? kLeftInCameraOption : 0u);
     bracketingPictures = user->GetBracketingNumPics();
   }
   if (!m_bracketing && bracketingPictures > 1) {

@@ -34,6 +34,7 @@
 
 namespace cmd = tarsel::frame::cmd;
 using namespace tarsel::frame::detail;
+using tarsel::host::SaveResultEvent;
 
 // ---------------------------------------------------------------------------
 // Camera families and discovery
@@ -315,7 +316,8 @@ bool CMainFrame::TakePictureAllCameras(std::int32_t counter, bool save) {
   if (const auto user = tarsel::settings::OpenUserSettings(m_settings, true))
     leaveInCamera = user->GetLeavePictureInCamera();
   CCamExtraCommand command;
-  command.SetOption(!save && leaveInCamera ? 3u : 0u);
+  command.SetOption(
+      !save && leaveInCamera ? ICameraHiLevel::kLeaveInCamera | ICameraHiLevel::kNameAfterCameraFile : 0u);
 
   tarsel::host::CSynchronizedTake::Params params;
   params.cameraCount = static_cast<int>(connected.size());
@@ -358,7 +360,7 @@ HRESULT CMainFrame::SaveUnsaved() {
 }
 
 void CMainFrame::OnSaveResult(std::int32_t kind, HRESULT code) {
-  if (kind == 0) {
+  if (kind == SaveResultEvent::kTakeEnded) {
     if (m_runningTakes > 0)
       --m_runningTakes;
     if (m_runningTakes == 0)
@@ -371,10 +373,10 @@ void CMainFrame::OnSaveResult(std::int32_t kind, HRESULT code) {
     if (dialog)
       receiver = dialog.data();
   if (receiver)
-    QCoreApplication::postEvent(receiver, new tarsel::host::SaveResultEvent(kind, code));
-  else if (kind == 1 && code != 0)
+    QCoreApplication::postEvent(receiver, new SaveResultEvent(kind, code));
+  else if (kind == SaveResultEvent::kFailed && code != 0)
     ReportError(code);
-  if (kind == 0)
+  if (kind == SaveResultEvent::kTakeEnded)
     emit takeEnded();
 }
 
@@ -389,7 +391,8 @@ void CMainFrame::OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome) 
   // An open time-lapse dialog lists every failure.
   for (const QPointer<QObject>& dialog : m_timeLapseDialogs)
     if (dialog) {
-      QCoreApplication::postEvent(dialog.data(), new tarsel::host::SaveResultEvent(1, outcome.code()));
+      QCoreApplication::postEvent(dialog.data(),
+                                  new SaveResultEvent(SaveResultEvent::kFailed, outcome.code()));
       return;
     }
   // A run of failed saves is told once: the pictures of the run stay on

@@ -235,15 +235,14 @@ void RunPictureJob(HostCore& core, std::int32_t doneStatus, bool leftInCamera, W
 
 // The user's "Leave picture in camera" in the job's option word.
 bool LeavesInCamera(const CameraJob& job) {
-  return job.command && (job.command->GetOption() & 1u) != 0;
+  return job.command && (job.command->GetOption() & ICameraHiLevel::kLeaveInCamera) != 0;
 }
 
 // The transfer of a take: with keepForSave the picture stays on the card
 // and the answer says where, else the flags decide as the user chose.
 CardPicture TransferTaken(ICameraHiLevel& camera, IPictureFromCamera& picture, std::uint32_t flags,
                           bool keepForSave) {
-  constexpr std::uint32_t kKeepOnCard = 1;
-  ThrowIfFailed(camera.TransferPicture(&picture, keepForSave ? flags | kKeepOnCard : flags));
+  ThrowIfFailed(camera.TransferPicture(&picture, keepForSave ? flags | ICameraHiLevel::kKeepOnCard : flags));
   return keepForSave ? camera.GetKeptPicture() : CardPicture{};
 }
 
@@ -302,12 +301,19 @@ void EraseSavedPicture(HostCore& core, CameraJob& job) {
       result = CodeOf(std::current_exception());
     }
   }
-  if (result == 0)
+  if (result == ICameraHiLevel::kKeptPictureErased)
     return;
   const std::string where =
       "The saved picture \"" + job.erase.fileName + "\" of camera \"" + CameraNameOf(camera) + "\"";
-  if (result == 1) {
+  if (result == ICameraHiLevel::kKeptPictureNotFound) {
     WriteErrorInfo((where + " is no longer on the card; nothing was erased.").c_str());
+    return;
+  }
+  if (result == ICameraHiLevel::kKeptPictureNotUnique) {
+    WriteErrorInfo((where +
+                    " cannot be told from another picture on the card (more than one matches its name, "
+                    "size and date, or the card holds too many to search); nothing was erased.")
+                       .c_str());
     return;
   }
   const _brantel_take_error error(result);

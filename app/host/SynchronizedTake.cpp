@@ -105,9 +105,9 @@ void CSynchronizedTake::Complete(int slot, HRESULT code) {
     // Posting under the lock keeps the camera reports of a take in front of
     // its final report, whichever threads complete.
     if (code != 0)
-      m_results->Post(new SaveResultEvent(1, code));
+      m_results->Post(new SaveResultEvent(SaveResultEvent::kFailed, code));
     if (last)
-      m_results->Post(new SaveResultEvent(0, 0));
+      m_results->Post(new SaveResultEvent(SaveResultEvent::kTakeEnded, 0));
   }
   if (last)
     m_results->Detach();

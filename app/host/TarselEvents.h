@@ -117,11 +117,15 @@ private:
   std::intptr_t m_value;
 };
 
-// A result for the window that follows the all-cameras takes and saves:
-// kind 0 (code 0) when every camera of a take has reported; kind 1 with an
-// error code when a camera of a take or a save failed.
+// A result for the window that follows the all-cameras takes and saves.
 class SaveResultEvent : public QEvent {
 public:
+  // Its kinds: every camera of a take has reported (code 0); a camera of a
+  // take or a save failed (its error code); a take could not start (why).
+  static constexpr std::int32_t kTakeEnded = 0;
+  static constexpr std::int32_t kFailed = 1;
+  static constexpr std::int32_t kNotStarted = 2;
+
   SaveResultEvent(std::int32_t kind, HRESULT code)
       : QEvent(WM_TARSEL_SAVE_RESULT), m_kind(kind), m_code(code) {}
   ~SaveResultEvent() override { AcquireHandoff(this); }

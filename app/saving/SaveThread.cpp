@@ -272,13 +272,13 @@ bool CSaveThread::QueueSynchronizedSave(AllCamerasTake& take, IPictureFromCamera
   }
   const auto finishTake = [&] {
     if (last && !m_stopped)
-      m_core->PostResult(0, 0);
+      m_core->PostResult(host::SaveResultEvent::kTakeEnded, 0);
   };
   bool queued = false;
   try {
     if (!picture) {
       if (code != 0 && !m_stopped)
-        m_core->PostResult(1, code);
+        m_core->PostResult(host::SaveResultEvent::kFailed, code);
     } else if (!m_stopped && (take.save || m_site.GetAutoSaveAfterTaking())) {
       std::unique_ptr<CSaveInfoMultiPics> job = MakeJob(cameraName, take.counter, picture);
       job->Notice().SetReceiver(outcomeReceiver, picture);
@@ -287,7 +287,7 @@ bool CSaveThread::QueueSynchronizedSave(AllCamerasTake& take, IPictureFromCamera
         m_core->PostLength(m_core->queue.GetSaveQueueLength());
       } else {
         job.reset();
-        m_core->PostResult(1, kQueueFull);
+        m_core->PostResult(host::SaveResultEvent::kFailed, kQueueFull);
       }
     }
   } catch (...) {

@@ -332,12 +332,14 @@ HRESULT FakeCamera::TransferPicture(IPictureFromCamera* picture, std::uint32_t f
     }
     std::string name;
     FormatStdString(name, "TST_%04d.JPG", number);
-    if (flags & 2)
+    if (flags & kNameAfterCameraFile)
       picture->SetFileName(name.c_str());
     FillPicture(picture, number, true);
     {
       const std::lock_guard<std::mutex> guard(m_lock);
-      m_keptPicture = (flags & 1) ? CardPicture{number, name} : CardPicture{};
+      m_keptPicture = (flags & kKeepOnCard)
+                          ? CardPicture{number, name, static_cast<std::int64_t>(picture->GetDataSize()), {}}
+                          : CardPicture{};
     }
     if (sink)
       sink->OnStatus(3, 100);
@@ -354,10 +356,10 @@ HRESULT FakeCamera::EraseKeptPicture(const CardPicture& picture) {
   if (const HRESULT code = m_script.enter(CameraOp::EraseKeptPicture))
     return code;
   if (!picture.IsKnown())
-    return 1;
+    return kKeptPictureNotFound;
   const std::lock_guard<std::mutex> guard(m_lock);
   m_erased.push_back(picture.fileName);
-  return 0;
+  return kKeptPictureErased;
 }
 
 std::vector<std::string> FakeCamera::erasedPictures() const {

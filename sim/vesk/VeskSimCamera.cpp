@@ -709,6 +709,16 @@ bool VeskSimCamera::addPicture(const std::string& fileName, std::vector<std::uin
   return m_state.card().add(std::move(p));
 }
 
+bool VeskSimCamera::copyPicture(std::size_t number) {
+  std::lock_guard lock(m_mutex);
+  settleCapture();
+  const CardPicture* p = m_state.card().picture(number);
+  if (!p)
+    return false;
+  CardPicture copy = *p;
+  return m_state.card().add(std::move(copy));
+}
+
 bool VeskSimCamera::takePicture() {
   std::lock_guard lock(m_mutex);
   settleCapture();

@@ -53,6 +53,8 @@ public:
   std::size_t pictureCount();
   std::optional<PictureInfo> picture(std::size_t number);
   bool addPicture(const std::string& fileName, std::vector<std::uint8_t> bytes);
+  // Adds a copy of picture `number` (name, bytes and tag alike) after the last.
+  bool copyPicture(std::size_t number);
   bool takePicture();
   bool setProtected(std::size_t number, bool isProtected);
   void setCardPresent(bool present);

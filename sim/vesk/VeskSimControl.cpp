@@ -197,6 +197,12 @@ std::string VeskSimControl::execute(const std::string& line) {
     const std::string name = w.size() > 3 ? w[3] : slash == std::string::npos ? w[2] : w[2].substr(slash + 1);
     return done(c->addPicture(name, std::move(bytes)));
   }
+  if (cmd == "copy") {
+    const auto k = number(2);
+    if (!k)
+      return "error copy N K";
+    return done(c->copyPicture(*k));
+  }
   if (cmd == "protect") {
     const auto k = number(2);
     const auto flag = number(3);

@@ -84,6 +84,7 @@ using tarsel::vesk::bench::programFolder;
 
 using tarsel::host::CConnectedCameraHost;
 using tarsel::host::CSynchronizedTake;
+using tarsel::host::SaveResultEvent;
 
 constexpr int kDefaultTakes = 50;
 constexpr std::chrono::seconds kTakeLimit{30};
@@ -295,9 +296,9 @@ protected:
     if (event->type() != WM_TARSEL_SAVE_RESULT)
       return QObject::event(event);
     auto* result = static_cast<tarsel::host::SaveResultEvent*>(event);
-    if (result->kind() != 0 && failure == 0)
+    if (result->kind() != SaveResultEvent::kTakeEnded && failure == 0)
       failure = result->code();
-    if (result->kind() == 0) {
+    if (result->kind() == SaveResultEvent::kTakeEnded) {
       finished = true;
       if (loop)
         loop->quit();

@@ -46,8 +46,6 @@ public:
   static constexpr std::int32_t kStatusBattery = 5;
   static constexpr std::int32_t kStatusShutterButton = 7;
   static constexpr std::int32_t kStatusCameraEvent = 8;
-  // TransferPicture flags: name the picture after the camera's file.
-  static constexpr std::uint32_t kNameAfterCameraFile = 2;
   static constexpr const char* kRawExtension = ".CRW";
 
   explicit CanonCD_Wr(const CanonSourceInfo& source);
@@ -103,7 +101,7 @@ public:
   // The SDK hands every picture over and keeps no copy the program could
   // erase later: nothing is ever kept, nothing found.
   CardPicture GetKeptPicture() override { return {}; }
-  HRESULT EraseKeptPicture(const CardPicture&) override { return 1; }
+  HRESULT EraseKeptPicture(const CardPicture&) override { return kKeptPictureNotFound; }
   HRESULT PrepareCapture(std::uint32_t value) override;
   HRESULT FirePreparedCapture() override;
   HRESULT StartPreview(_ISdkPreviewCallback* callback) override;

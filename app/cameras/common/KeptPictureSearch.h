@@ -1,13 +1,17 @@
 // Erasing a picture that a transfer kept on the card, after its save: the
-// camera renumbers its pictures after every erase, so the number remembered
-// at the transfer may point at another picture by now; the camera's file
-// name decides, and a picture that is not found is not erased.
+// camera renumbers its pictures after every erase, and another picture may
+// carry the same file name (a wrapped file counter, another folder, a copied
+// file), so neither the number remembered at the transfer nor the name
+// alone decides. The one stored picture whose name, size and date (those
+// the family can read) match is erased; when none or several match, or the
+// card holds more pictures than are searched, nothing is.
 //
 // Threads: any; the caller holds the family's camera lock across the whole
 // call, so no other call selects a picture in between.
 #pragma once
 
 #include "app/core/CardPicture.h"
+#include "hostapi/Win32Types.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,18 +25,37 @@ struct StoredPictures {
   std::function<void(std::int32_t)> select;
   // The file name of the selected picture.
   std::function<std::string()> selectedName;
+  // The size in bytes and the date of the selected picture; a family that
+  // cannot read one leaves it empty, and it is not compared.
+  std::function<std::int64_t()> selectedSize;
+  std::function<std::string()> selectedDate;
   std::function<void()> eraseSelected;
 };
 
-// The number of the stored picture that is `picture` now: its own number
-// when the name there matches, else the highest number whose name matches
-// (the kept picture is among the newest); 0 when no stored picture has its
-// name among the newest 10 000, or the picture was never on a card. Leaves
-// some picture selected.
-std::int32_t FindKeptPicture(const CardPicture& picture, StoredPictures& pictures);
+// The most pictures a card may hold for the search: the count is the
+// camera's word, and each picture costs a few exchanges with it.
+inline constexpr std::int32_t kKeptPictureSearchDepth = 10000;
 
-// Finds the picture and erases it: 0 erased, 1 not found (nothing erased).
-// What the operations throw passes on.
-std::int32_t EraseKeptPicture(const CardPicture& picture, StoredPictures& pictures);
+struct KeptPictureFound {
+  // ICameraHiLevel::kKeptPictureErased when found (then `index` is its
+  // number), kKeptPictureNotFound or kKeptPictureNotUnique.
+  HRESULT result = 0;
+  std::int32_t index = 0;
+};
+
+// Looks at every stored picture, newest first, and stops at a second match.
+// A picture that was never on a card (not IsKnown) selects nothing and is
+// not found; a size of 0 or an empty date in `picture` is not compared.
+// Leaves some picture selected.
+KeptPictureFound FindKeptPicture(const CardPicture& picture, StoredPictures& pictures);
+
+// Finds the picture and erases it; the result as FindKeptPicture's. What
+// the operations throw passes on.
+HRESULT EraseKeptPicture(const CardPicture& picture, StoredPictures& pictures);
+
+// The date text (at most 20 characters) of a 76-byte picture-tag record as
+// the camera-link library and the Lunet control hand it over; empty when
+// the record is too short to hold it.
+std::string TagRecordDate(const std::uint8_t* record, std::size_t size);
 
 } // namespace tarsel::cameras

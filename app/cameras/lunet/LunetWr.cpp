@@ -8,7 +8,9 @@
 #include "app/cameras/lunet/LunetTrace.h"
 #include "app/core/IBaseSDK_Wr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 using tarsel::lunet::CLunetConnection;
 using tarsel::lunet::CLunetLock;
@@ -39,7 +41,7 @@ std::string ExtraCameraName() {
 
 std::atomic<int> CLunetWr::s_hostedCount{0};
 
-CLunetWr::CLunetWr() {
+CLunetWr::CLunetWr(std::chrono::milliseconds busyStartWait) : m_busyStartWait(busyStartWait) {
   CreatePropertyState();
 }
 
@@ -85,8 +87,7 @@ HRESULT CLunetWr::InitCameraObject(_ISdkCallback*, HWND window) {
         ++s_hostedCount;
       }
     }
-    LunetCall(this, "m_Lunet.SetPropPort(n)", [](CLunet& control) { control.SetPropPort(kUsbPort); });
-    Identify();
+    IdentifyWhenReady();
     return 0;
   } catch (const _brantel_take_error& error) {
     ReportError(error.Error(), "InitCameraObject", this);
@@ -99,6 +100,26 @@ HRESULT CLunetWr::InitCameraObject(_ISdkCallback*, HWND window) {
 
 HRESULT CLunetWr::TakeOverFrom(ICameraHiLevel*) {
   return LunetResult([this] { Identify(); });
+}
+
+void CLunetWr::IdentifyWhenReady() {
+  // Long enough for the camera to finish an action, short enough that the
+  // wait ends close to its bound.
+  constexpr std::chrono::milliseconds kPause{200};
+  const auto deadline = std::chrono::steady_clock::now() + m_busyStartWait;
+  for (;;) {
+    try {
+      // Setting the port opens a connection too, which a busy camera refuses.
+      LunetCall(this, "m_Lunet.SetPropPort(n)", [](CLunet& control) { control.SetPropPort(kUsbPort); });
+      Identify();
+      return;
+    } catch (const _brantel_take_error& error) {
+      const auto now = std::chrono::steady_clock::now();
+      if (error.Error() != kCameraBusy || now >= deadline)
+        throw;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPause, deadline - now));
+    }
+  }
 }
 
 void CLunetWr::Identify() {

@@ -38,6 +38,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,11 @@ public:
   static constexpr HRESULT kNoPicture = static_cast<HRESULT>(0x81030002u);
   // No camera on the port: the camera library's "no port available".
   static constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x81030003u);
+  // The camera answered busy (DC1): the control's CAM_DC1_RESPONSE.
+  static constexpr HRESULT kCameraBusy = static_cast<HRESULT>(0x8103000Fu);
+  // How long InitCameraObject asks again a camera that answers busy (one
+  // still busy with what a program that ended abruptly asked of it).
+  static constexpr std::chrono::milliseconds kBusyStartWait{5000};
   // The USB port of the control.
   static constexpr std::int32_t kUsbPort = 160;
   static constexpr std::int32_t kMonitorOff = 1;
@@ -66,14 +72,16 @@ public:
   // The remembered settings, in this order.
   enum RememberedSetting : std::size_t { kExpoBias, kWhiteBalance, kMetering, kIsoSpeed, kSettingCount };
 
-  CLunetWr();
+  explicit CLunetWr(std::chrono::milliseconds busyStartWait = kBusyStartWait);
   ~CLunetWr() override;
   CLunetWr(const CLunetWr&) = delete;
   CLunetWr& operator=(const CLunetWr&) = delete;
 
   // ICameraHiLevel
   IBaseSDK_Wr* GetSdk() override;
-  // With a null window nothing happens. Gives 0x810300FF for foreign failures.
+  // With a null window nothing happens. A camera that answers busy is asked
+  // again until busyStartWait has passed, then reported as any failure.
+  // Gives 0x810300FF for foreign failures.
   HRESULT InitCameraObject(_ISdkCallback* statusSink, HWND window) override;
   // Reads the camera's identity afresh; the argument is not used.
   HRESULT TakeOverFrom(ICameraHiLevel* other) override;
@@ -175,6 +183,9 @@ private:
 
   HRESULT SetLcdMode(std::int32_t mode);
   void Identify();
+  // The port set and Identify, again while the camera answers busy and the
+  // start wait lasts.
+  void IdentifyWhenReady();
   void ApplyRememberedSettings();
   // The current picture's tag record and its bytes (`size` of them, all).
   std::vector<std::uint8_t> ReadPicTag();
@@ -183,6 +194,7 @@ private:
   bool PreviewFrame(_ISdkPreviewCallback* listener);
   void DestroyControl() noexcept;
 
+  const std::chrono::milliseconds m_busyStartWait;
   bool m_hosted = false;
   static std::atomic<int> s_hostedCount;
   std::string m_modelName;

@@ -131,8 +131,9 @@ HRESULT CLunetWr::TransferPicture(IPictureFromCamera* picture, std::uint32_t fla
     if (count < 1)
       throw _brantel_take_error(kNoPicture, "The camera holds no picture to transfer.");
     SetPropCurrentPicture(count);
-    const std::string cardName = (flags & 3) ? GetPropFileName() : std::string();
-    if (flags & 2)
+    const std::string cardName =
+        (flags & (kKeepOnCard | kNameAfterCameraFile)) ? GetPropFileName() : std::string();
+    if (flags & kNameAfterCameraFile)
       picture->SetFileName(cardName.c_str());
     const std::vector<std::uint8_t> tag = ReadPicTag();
     const std::int32_t size = GetPropPicSize();
@@ -141,10 +142,10 @@ HRESULT CLunetWr::TransferPicture(IPictureFromCamera* picture, std::uint32_t fla
     const std::vector<std::uint8_t> bytes = ReadPicture(size, "m_Lunet.GetPicture(nPictureSize, buff)");
     const std::unique_ptr<IPictureInfo> info = MakePictureInfo(tag, size);
     picture->SetImage(bytes.data(), static_cast<DWORD>(bytes.size()), GetRawFileExtension(), info.get());
-    if (!(flags & 1))
+    if (!(flags & kKeepOnCard))
       EraseLast();
     else
-      m_keptPicture = {count, cardName};
+      m_keptPicture = {count, cardName, size, tarsel::cameras::TagRecordDate(tag.data(), tag.size())};
   });
 }
 
@@ -161,7 +162,13 @@ HRESULT CLunetWr::EraseKeptPicture(const CardPicture& picture) {
     const CLunetConnection connection(this);
     tarsel::cameras::StoredPictures stored{[this] { return GetPropPicCount(); },
                                            [this](std::int32_t index) { SetPropCurrentPicture(index); },
-                                           [this] { return GetPropFileName(); }, [this] { ErasePicture(); }};
+                                           [this] { return GetPropFileName(); },
+                                           [this] { return std::int64_t{GetPropPicSize()}; },
+                                           [this] {
+                                             const std::vector<std::uint8_t> tag = ReadPicTag();
+                                             return tarsel::cameras::TagRecordDate(tag.data(), tag.size());
+                                           },
+                                           [this] { ErasePicture(); }};
     return tarsel::cameras::EraseKeptPicture(picture, stored);
   });
 }

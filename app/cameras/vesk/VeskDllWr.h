@@ -19,6 +19,7 @@
 #pragma once
 
 #include "app/cameras/common/PreviewThread.h"
+#include "app/cameras/common/TagRecordPictureInfo.h"
 #include "app/cameras/dialogs/CapturePropertiesHolder.h"
 #include "app/core/CapabilitySet.h"
 #include "app/core/ICameraHiLevel.h"
@@ -209,6 +210,8 @@ public:
   std::int32_t GetPropPicCount();
   std::int32_t GetPropPicSize();
   std::string GetPropFileName();
+  // The picture-tag record of the selected picture.
+  CTagRecordPictureInfo::TagRecord GetPicTagRecord();
   void EraseLast();
   // Downloads the current picture into buffer; false when it did not arrive
   // whole. The library's progress reaches the status sink.

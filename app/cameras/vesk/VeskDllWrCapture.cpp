@@ -27,9 +27,6 @@ constexpr HRESULT kIncompleteDownload = static_cast<HRESULT>(0x8104000Au); // "M
 // reach the card.
 constexpr HRESULT kNoPictureStored = static_cast<HRESULT>(0x81040008u);
 
-constexpr std::uint32_t kKeepOnCard = 1;
-constexpr std::uint32_t kNameAfterCameraFile = 2;
-
 } // namespace
 
 void CVeskDllWr::StoreSnapshot(ExposureWord word, std::int32_t value) {
@@ -175,6 +172,12 @@ std::string CVeskDllWr::GetPropFileName() {
   });
 }
 
+CTagRecordPictureInfo::TagRecord CVeskDllWr::GetPicTagRecord() {
+  CTagRecordPictureInfo::TagRecord tags{};
+  CallThrowing<Export::GetPicTagProp>(this, [&](auto f) { return f(m_cameraNumber, tags.data()); });
+  return tags;
+}
+
 void CVeskDllWr::EraseLast() {
   CallThrowing<Export::EraseLast>(this, [&](auto f) { return f(m_cameraNumber); });
 }
@@ -230,11 +233,11 @@ HRESULT CVeskDllWr::TransferPicture(IPictureFromCamera* picture, std::uint32_t f
 
   const std::int32_t size = GetPropPicSize();
   bool transferred = false;
+  CTagRecordPictureInfo::TagRecord tags{};
   if (size > 0) {
     // A picture that did not arrive whole is neither delivered nor erased.
     const std::vector<BYTE> buffer = ReadCurrentPicture(size);
-    CVeskPictureInfo::TagRecord tags{};
-    CallThrowing<Export::GetPicTagProp>(this, [&](auto f) { return f(m_cameraNumber, tags.data()); });
+    tags = GetPicTagRecord();
     const std::int32_t iso =
         CallThrowing<Export::GetPropIsoSpeed>(this, [&](auto f) { return f(m_cameraNumber); });
     CVeskPictureInfo info(tags, static_cast<std::uint32_t>(size), m_exposure[kWhiteBalance], iso);
@@ -245,7 +248,7 @@ HRESULT CVeskDllWr::TransferPicture(IPictureFromCamera* picture, std::uint32_t f
   if (transferred && !bypass && !(flags & kKeepOnCard))
     EraseLast();
   if (transferred && !bypass && (flags & kKeepOnCard))
-    m_keptPicture = {index, cardName};
+    m_keptPicture = {index, cardName, size, tarsel::cameras::TagRecordDate(tags.data(), tags.size())};
   if (bypass)
     LeaveBypassMedia();
   return 0;
@@ -263,7 +266,13 @@ HRESULT CVeskDllWr::EraseKeptPicture(const CardPicture& picture) {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
     tarsel::cameras::StoredPictures stored{[this] { return GetPropPicCount(); },
                                            [this](std::int32_t index) { SetPropCurrentPicture(index); },
-                                           [this] { return GetPropFileName(); }, [this] { ErasePicture(); }};
+                                           [this] { return GetPropFileName(); },
+                                           [this] { return std::int64_t{GetPropPicSize()}; },
+                                           [this] {
+                                             const CTagRecordPictureInfo::TagRecord tags = GetPicTagRecord();
+                                             return tarsel::cameras::TagRecordDate(tags.data(), tags.size());
+                                           },
+                                           [this] { ErasePicture(); }};
     return tarsel::cameras::EraseKeptPicture(picture, stored);
   });
 }

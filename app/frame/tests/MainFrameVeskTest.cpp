@@ -851,6 +851,11 @@ TEST_F(MainFrameVeskMovedPictures, ALaterTakeQueuedWhileTheSaveRunsIsNeverTheOne
   both.erase(std::find(both.begin(), both.end(), first.front()));
   const std::string later = both.front();
   EXPECT_TRUE(erased().empty());
+  // Meanwhile a picture of the same name reaches the card (a wrapped file
+  // counter, a copied file): it is never the one erased.
+  const std::string stranger = m_folder.file("stranger.jpg");
+  tarsel::test::writeFile(stranger, "not the picture that was saved");
+  ASSERT_EQ(m_simulator->control("add 0 " + stranger + " " + later), "ok");
 
   // The first save ends: its picture, and only it, leaves the card, while
   // the second save waits.
@@ -863,9 +868,27 @@ TEST_F(MainFrameVeskMovedPictures, ALaterTakeQueuedWhileTheSaveRunsIsNeverTheOne
   tarsel::test::writeFile(m_folder.file("go-2"), "");
   ASSERT_TRUE(pumpUntil([&] { return erased().size() == 2; }, kPatience));
   EXPECT_NE(erased().back().first.find(later), std::string::npos) << erased().back().first;
-  EXPECT_TRUE(newOnCard("XC-701").empty());
-  EXPECT_EQ(expectEveryPictureSavedOrOnItsCard(root), 2u);
+  EXPECT_EQ(newOnCard("XC-701"), std::vector<std::string>{later});
+  EXPECT_EQ(cardFiles(*m_simulator, 0, m_folder.file("after-2"))[later], readFile(stranger));
+  EXPECT_EQ(expectEveryPictureSavedOrOnItsCard(root), 3u);
   EXPECT_EQ(savedBytes(root).size(), 2u);
+
+  // A third picture gets an exact copy (name, size, date) while its save
+  // runs: neither is erased, and the log says why.
+  take(3);
+  ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(m_folder.file("held-3")); }, kPatience));
+  const std::string card = m_simulator->control("pictures 0");
+  const int count = std::stoi(card.substr(3));
+  const std::string third = card.substr(card.rfind(' ') + 1, card.rfind(':') - card.rfind(' ') - 1);
+  ASSERT_EQ(m_simulator->control("copy 0 " + std::to_string(count)), "ok");
+  tarsel::test::writeFile(m_folder.file("go-3"), "");
+  ASSERT_TRUE(pumpUntil([&] { return countOf(newLogEntries(), "cannot be told from another picture") == 1; },
+                        kPatience))
+      << newLogEntries();
+  EXPECT_NE(newLogEntries().find("\"" + third + "\""), std::string::npos) << newLogEntries();
+  EXPECT_EQ(erased().size(), 2u);
+  EXPECT_EQ(countOf(m_simulator->control("pictures 0"), " " + third + ":"), 2u);
+  EXPECT_EQ(savedBytes(root).size(), 3u);
   EXPECT_EQ(m_errors, std::vector<std::string>{});
 }
 

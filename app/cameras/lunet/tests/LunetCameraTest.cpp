@@ -1,7 +1,8 @@
 // The camera object against the simulator through the control: pictures
 // transferred and downloaded byte for byte, kept or erased; the remembered
-// settings after a refusal; a kept picture erased by its name; the status line; identification of a camera
-// the model table does not know; the live preview.
+// settings after a refusal; a kept picture erased by its name, size and date;
+// a camera busy at start; the status line; identification of a camera the
+// model table does not know; the live preview.
 #include "LunetCameraTestSupport.h"
 
 #include "app/cameras/common/FamilyDataFolder.h"
@@ -86,7 +87,7 @@ TEST_F(LunetPictures, TransferKeepsOrErasesTheNewestPictureAndItsBytesAreTheCame
   EXPECT_EQ(m_camera->GetConnectionCount(), 0u);
 }
 
-TEST_F(LunetPictures, AKeptPictureIsErasedByItsNameOnlyAndNeverALaterOne) {
+TEST_F(LunetPictures, AKeptPictureIsErasedByItsNameSizeAndDateAndNeverALaterOne) {
   std::vector<CardPicture> kept;
   std::vector<std::string> names;
   for (int take = 0; take < 2; ++take) {
@@ -97,7 +98,16 @@ TEST_F(LunetPictures, AKeptPictureIsErasedByItsNameOnlyAndNeverALaterOne) {
     names.push_back(m_sim->picture(3 + take)["name"].text);
     EXPECT_EQ(kept.back().index, 3 + take);
     EXPECT_EQ(kept.back().fileName, names.back());
+    EXPECT_EQ(kept.back().size, m_sim->picture(3 + take)["size"].integer());
+    EXPECT_EQ(kept.back().date.size(), 19u) << kept.back().date;
   }
+  // The kept picture's name with another size, or another date, is not it.
+  CardPicture other = kept[0];
+  other.size += 1;
+  EXPECT_EQ(m_camera->EraseKeptPicture(other), CLunetWr::kKeptPictureNotFound);
+  other = kept[0];
+  other.date.back() = other.date.back() == '1' ? '2' : '1';
+  EXPECT_EQ(m_camera->EraseKeptPicture(other), CLunetWr::kKeptPictureNotFound);
   EXPECT_EQ(actionsDone(0), 0);
   // The first goes; the later one moves down to its number.
   EXPECT_EQ(m_camera->EraseKeptPicture(kept[0]), 0);
@@ -124,6 +134,29 @@ TEST_F(LunetCameraTest, ARefusedSettingIsNotRememberedAndTheNextCaptureWorks) {
   EXPECT_EQ(m_camera->Capture(0, false), 0);
   EXPECT_EQ(actionsDone(2), 1);
   EXPECT_EQ(m_sim->registers()["registers"]["20"].integer(), 0) << "the refused value is not sent again";
+}
+
+TEST_F(LunetCameraTest, ACameraBusyAtStartIsAskedAgainWithinTheWaitAndReportedAfterIt) {
+  // The camera still works on what a program that was killed asked of it:
+  // it answers busy to the first writes of the next program.
+  m_camera.reset();
+  m_sim->fault("dc1:6@op=0");
+  {
+    CLunetWr camera(std::chrono::seconds(60));
+    ASSERT_EQ(camera.InitCameraObject(nullptr, window()), 0) << errorLog();
+    EXPECT_EQ(std::string(camera.GetCameraName()), "SIMCAM");
+    EXPECT_EQ(camera.GetRememberedSetting(CLunetWr::kMetering), 2);
+    EXPECT_EQ(m_sim->registers()["registers"]["70"].integer(), 2);
+    EXPECT_EQ(camera.Capture(0, false), 0);
+    EXPECT_EQ(camera.GetConnectionCount(), 0u);
+  }
+  // Busy past the wait: reported as any failure at start.
+  m_sim->fault("dc1@op=0");
+  CLunetWr camera(std::chrono::milliseconds(300));
+  EXPECT_EQ(camera.InitCameraObject(nullptr, window()), CLunetWr::kCameraBusy);
+  EXPECT_NE(errorLog().find("produced by InitCameraObject"), std::string::npos) << errorLog();
+  EXPECT_EQ(camera.GetConnectionCount(), 0u);
+  m_sim->clearFaults();
 }
 
 TEST_F(LunetCameraTest, StatusLineShowsFocusZoomAndMonitorOrError) {
