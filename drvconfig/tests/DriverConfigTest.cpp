@@ -92,7 +92,6 @@ TEST_F(DriverConfig, ModelsTheRuleCannotHoldAreNamedByTheQuietRefreshAndTheDialo
   const std::string list = "XC-702,A,K*";
   RegSetValueExA(key, "Type_S", 0, REG_SZ, reinterpret_cast<const BYTE*>(list.c_str()),
                  static_cast<DWORD>(list.size() + 1));
-  RegCloseKey(key);
   const std::string leftOut =
       "These camera models were left out: A, K*\n\nA model name must be 3 to 16 "
       "characters long, without quotes, commas, backslashes or the characters * ? [ ] |. "
@@ -105,6 +104,9 @@ TEST_F(DriverConfig, ModelsTheRuleCannotHoldAreNamedByTheQuietRefreshAndTheDialo
   EXPECT_NE(tarsel::test::readFile(m_dir.file("rules/70-tarsel-vesk.rules")).find("ATTRS{model}==\"XC-702\""),
             std::string::npos)
       << "the other model is served";
+  // The next case of the program finds no list.
+  RegDeleteValueA(key, "Type_S");
+  RegCloseKey(key);
 }
 
 TEST_F(DriverConfig, DialogButtonsReportTheLibrarysAnswers) {

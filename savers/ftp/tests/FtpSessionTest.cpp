@@ -70,11 +70,12 @@ int threadCount() {
 
 class FtpSessionTest : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
+  // A server of the case's own: the cases compare its whole command log and its files.
+  void SetUp() override {
     const char* home = std::getenv("HOME");
     server = new FtpTestServer(std::filesystem::path(home ? home : "/tmp") / "ftp-server");
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
     delete server;
     server = nullptr;
   }
