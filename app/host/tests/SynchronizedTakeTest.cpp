@@ -78,20 +78,15 @@ TEST(SynchronizedTake, EightCamerasAreReleasedTogetherAndAllReport) {
   EXPECT_EQ(reportedAtFinal, 8) << "the final result comes after every camera's own";
   const std::vector<std::pair<std::int32_t, HRESULT>> expected = {{0, 0}};
   EXPECT_EQ(results.results, expected);
-  std::vector<std::chrono::steady_clock::time_point> fired;
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_TRUE(rig.windows[i]->has(1)) << i;
     EXPECT_EQ(rig.hosts[i]->GetPictureCount(), 1) << i;
     EXPECT_EQ(rig.cameras[i]->lastCaptureValue(), 3u) << i;
     EXPECT_EQ(rig.cameras[i]->connectDepth(), 0) << i;
     EXPECT_EQ(rig.cameras[i]->script().calls(CameraOp::PausePreview), 2) << i;
-    ASSERT_TRUE(rig.cameras[i]->lastTakeTime().has_value()) << i;
-    fired.push_back(*rig.cameras[i]->lastTakeTime());
   }
-  const auto [first, last] = std::minmax_element(fired.begin(), fired.end());
-  // The last camera was ready 140 ms after the first; released together,
-  // they fire within a few milliseconds of each other.
-  EXPECT_LT(*last - *first, 100ms);
+  // The last camera was ready 140 ms after the first; none fired before it.
+  EXPECT_TRUE(testcamera::firedOnlyOnceAllWereReady({rig.cameras.begin(), rig.cameras.end()}));
   EXPECT_EQ(take->pending(), 0);
 }
 
