@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 #include "app/pictures/CamExtraCommand.h"
 #include "platform/Win32Error.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -143,8 +144,7 @@ TEST(SynchronizedTake, StoppingAHostDuringTheWaitEndsItAndCountsItAsFailed) {
   ResultWindow results;
   ASSERT_NE(rig.take(results, 5000ms), nullptr);
   // Camera 0 prepares at once and waits for camera 1.
-  pumpUntil([&] { return rig.cameras[0]->script().calls(CameraOp::PrepareCapture) == 1; });
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(pumpUntil([&] { return rig.cameras[0]->lastPrepareTime().has_value(); }));
   const auto before = std::chrono::steady_clock::now();
   rig.hosts[0].reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 300ms);
@@ -180,17 +180,10 @@ TEST(SynchronizedTake, AResultThatNeverReachesItsWindowCountsAsFailed) {
   Rig rig(2);
   ResultWindow results;
   ASSERT_NE(rig.take(results), nullptr);
-  // Both cameras report before the first window handles anything.
-  ASSERT_TRUE(std::all_of(rig.cameras.begin(), rig.cameras.end(), [](testcamera::FakeCamera* camera) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (camera->connectDepth() != 0 || camera->script().calls(CameraOp::TransferPicture) != 1) {
-      if (std::chrono::steady_clock::now() >= deadline)
-        return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }));
-  std::this_thread::sleep_for(20ms);
+  // Both cameras' jobs end, their results posted, before the first window handles anything.
+  ASSERT_TRUE(
+      tarsel::test::waitUntil([&] { return !rig.hosts[0]->IsWorking() && !rig.hosts[1]->IsWorking(); }));
+  EXPECT_EQ(rig.cameras[1]->script().calls(CameraOp::TransferPicture), 1);
   rig.hosts[1].reset();
   rig.windows[1].reset();
   ASSERT_TRUE(pumpUntil([&] { return results.finals() == 1; }));
