@@ -294,12 +294,14 @@ TEST_F(SimFaults, TheByteLogShowsTheFramingChecksumsAndPauses) {
 }
 
 TEST_F(SimFaults, AnswersKeepATransferGoingPastTheCallersTimeLimit) {
-  // At the line's own pace: 30000 bytes at 230400 baud take about 1.3 s.
+  // At the line's own pace: 30000 bytes at 57600 baud take about 5 s, far
+  // past the limit, whose 2 s no pause of a busy machine between two
+  // answers reaches.
   START_OR_RETURN(startSerial({"--time-scale", "1"}, kConfig));
-  connect(1, 6);
-  VanticSetTimeLimit(300);
+  connect(1, 4);
+  VanticSetTimeLimit(2000);
   const auto start = std::chrono::steady_clock::now();
   int code = -1;
   EXPECT_TRUE(downloadMatches(*sim, code)) << code;
-  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
