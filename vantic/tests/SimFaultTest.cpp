@@ -43,9 +43,10 @@ int shortReplyWaits(const std::function<int()>& call) {
   return result;
 }
 
-bool downloadMatches(SimProcess& sim, int& code) {
-  std::vector<std::uint8_t> buffer(30000);
-  code = Cam_get_picture_buffer(buffer.data(), 1, 30000);
+// Whether picture 1 (of `size` bytes) comes whole.
+bool downloadMatches(SimProcess& sim, int& code, int size = 30000) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
+  code = Cam_get_picture_buffer(buffer.data(), 1, size);
   return code == 0 && sha256Hex(buffer.data(), buffer.size()) == sim.picture(1)["sha256"].text;
 }
 
@@ -294,14 +295,14 @@ TEST_F(SimFaults, TheByteLogShowsTheFramingChecksumsAndPauses) {
 }
 
 TEST_F(SimFaults, AnswersKeepATransferGoingPastTheCallersTimeLimit) {
-  // At the line's own pace: 30000 bytes at 57600 baud take about 5 s, far
+  // At the line's own pace: 120000 bytes at 230400 baud take about 5 s, far
   // past the limit, whose 2 s no pause of a busy machine between two
   // answers reaches.
-  START_OR_RETURN(startSerial({"--time-scale", "1"}, kConfig));
-  connect(1, 4);
+  START_OR_RETURN(startSerial({"--time-scale", "1"}, R"({"pictures": [{"size": 120000}]})"));
+  connect(1, 6);
   VanticSetTimeLimit(2000);
   const auto start = std::chrono::steady_clock::now();
   int code = -1;
-  EXPECT_TRUE(downloadMatches(*sim, code)) << code;
+  EXPECT_TRUE(downloadMatches(*sim, code, 120000)) << code;
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
