@@ -21,16 +21,29 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files -- '*.h' '*.cpp' '*.c')
+  # Through a variable: a failing git stops the script, as a failing
+  # process substitution would not.
+  listed=$(git ls-files -- '*.h' '*.cpp' '*.c')
+  files=()
+  if [ -n "$listed" ]; then
+    mapfile -t files <<<"$listed"
+  fi
 fi
 [ ${#files[@]} -gt 0 ] || exit 0
 
 # One clang-format run per batch of files; its diagnostics name the files.
-drifted=$(printf '%s\0' "${files[@]}" |
-  xargs -0 "$format" --style=file --dry-run --Werror 2>&1 |
-  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u || true)
+# It ends non-zero for drift too, so a failure that names no drifted file
+# (an unreadable file, a bad .clang-format) is reported with its output.
+status=0
+output=$(printf '%s\0' "${files[@]}" | xargs -0 "$format" --style=file --dry-run --Werror 2>&1) || status=$?
+drifted=$(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$output" | sort -u)
 if [ -n "$drifted" ]; then
   echo "Not formatted (run: $format -i <file>):"
   echo "$drifted" | sed 's/^/  /'
   exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "check-format: $format failed:" >&2
+  echo "$output" >&2
+  exit 2
 fi

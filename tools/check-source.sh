@@ -3,9 +3,15 @@
 # includes between modules only where tools/module-dependencies.txt allows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-files=$(git ls-files -- '*.h' '*.cpp' '*.c' 2>/dev/null || true)
-[ -n "$files" ] || exit 0
-hits=$(echo "$files" | xargs grep -n -E '(^|[^_a-zA-Z0-9:.>])(sprintf|vsprintf|strcpy|strcat|atoi|atol|atof|gets)\(' || true)
+# git grep ends 1 when nothing matches; anything above is a failure of the
+# search itself (no work tree, an unreadable file), which fails the check.
+status=0
+hits=$(git grep -n -E '(^|[^_a-zA-Z0-9:.>])(sprintf|vsprintf|strcpy|strcat|atoi|atol|atof|gets)\(' \
+  -- '*.h' '*.cpp' '*.c') || status=$?
+if [ "$status" -gt 1 ]; then
+  echo "check-source: searching the sources failed" >&2
+  exit 2
+fi
 if [ -n "$hits" ]; then
   echo "Banned functions (use snprintf, std::string, std::from_chars):"
   echo "$hits"

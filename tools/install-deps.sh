@@ -42,7 +42,7 @@ systemd_runs() { [ -d /run/systemd/system ]; }
 services_of() {
   local installed=() p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && installed+=("$p")
+    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" != "install ok installed" ] || installed+=("$p")
   done
   [ ${#installed[@]} -gt 0 ] || return 0
   dpkg-query -L "${installed[@]}" 2>/dev/null |
@@ -101,7 +101,8 @@ packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [ "$status" != "install ok installed" ]; then
     missing+=("$p")
   fi
 done

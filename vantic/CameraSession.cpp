@@ -166,7 +166,9 @@ int CameraSession::open() {
     m_state.speedConfirmed = true;
   }
   m_port.sleepMs(handle, m_timings.settleMs);
-  return CAM_OK;
+  // A reply that had to be asked for again recorded its fault on the way and
+  // failed the state; the retry got it, so the session is open.
+  return m_state.record(CAM_OK);
 }
 
 int CameraSession::close() {

@@ -14,6 +14,7 @@
 #include "hostapi/ICamExtraCommand.h"
 #include "platform/Win32Error.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,6 +114,11 @@ int FakeCamera::picturesTaken() const {
 std::optional<std::chrono::steady_clock::time_point> FakeCamera::lastTakeTime() const {
   const std::lock_guard<std::mutex> guard(m_lock);
   return m_lastTakeTime;
+}
+
+std::optional<std::chrono::steady_clock::time_point> FakeCamera::lastPrepareTime() const {
+  const std::lock_guard<std::mutex> guard(m_lock);
+  return m_lastPrepareTime;
 }
 
 std::string FakeCamera::lastKeywordSettings() const {
@@ -372,6 +378,7 @@ HRESULT FakeCamera::PrepareCapture(std::uint32_t value) {
     return code;
   const std::lock_guard<std::mutex> guard(m_lock);
   m_lastCaptureValue = value;
+  m_lastPrepareTime = std::chrono::steady_clock::now();
   return 0;
 }
 
@@ -609,6 +616,20 @@ HRESULT FakeCamera::ShowCameraSettings(HWND, _ITarselCallback*, std::int32_t fir
   const std::lock_guard<std::mutex> guard(m_lock);
   m_settingsPage = firstPage;
   return 0;
+}
+
+bool firedOnlyOnceAllWereReady(const std::vector<const FakeCamera*>& cameras) {
+  std::optional<std::chrono::steady_clock::time_point> lastReady;
+  std::optional<std::chrono::steady_clock::time_point> firstFired;
+  for (const FakeCamera* camera : cameras) {
+    const auto ready = camera->lastPrepareTime();
+    const auto fired = camera->lastTakeTime();
+    if (!ready || !fired)
+      return false;
+    lastReady = lastReady ? std::max(*lastReady, *ready) : *ready;
+    firstFired = firstFired ? std::min(*firstFired, *fired) : *fired;
+  }
+  return !cameras.empty() && *firstFired >= *lastReady;
 }
 
 } // namespace tarsel::testcamera

@@ -118,6 +118,9 @@ public:
   int picturesTaken() const;
   // The steady_clock time of the last take; none before the first.
   std::optional<std::chrono::steady_clock::time_point> lastTakeTime() const;
+  // The steady_clock time the last PrepareCapture ended (its scripted delay
+  // included): the camera is ready to fire; none before the first.
+  std::optional<std::chrono::steady_clock::time_point> lastPrepareTime() const;
   int previewFramesDelivered() const { return m_framesDelivered.load(); }
   std::string lastKeywordSettings() const;
   std::string appliedCaptureSettings() const;
@@ -208,6 +211,7 @@ private:
   std::vector<std::string> m_erased;
   int m_picturesTaken = 0;
   std::optional<std::chrono::steady_clock::time_point> m_lastTakeTime;
+  std::optional<std::chrono::steady_clock::time_point> m_lastPrepareTime;
   std::string m_keywordSettings;
   std::string m_captureSettings;
   bool m_focusGiven = false;
@@ -229,5 +233,10 @@ private:
   std::thread m_previewThread;
   std::atomic<int> m_framesDelivered{0};
 };
+
+// Whether each camera took a picture, and none before every one of them was
+// ready to fire (the end of its last PrepareCapture): the promise of a
+// synchronized take, which holds however the threads are scheduled.
+bool firedOnlyOnceAllWereReady(const std::vector<const FakeCamera*>& cameras);
 
 } // namespace tarsel::testcamera

@@ -41,7 +41,16 @@ protected:
       return tarsel::ui::IDOK;
     });
   }
-  ~DriverConfig() override { tarsel::ui::SetAskUserHook({}); }
+  ~DriverConfig() override {
+    tarsel::ui::SetAskUserHook({});
+    // The next case of the program finds no list.
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Brantel\\Vesk\\SupportedCamera", 0, KEY_ALL_ACCESS,
+                      &key) == 0) {
+      RegDeleteValueA(key, "Type_S");
+      RegCloseKey(key);
+    }
+  }
   void installRuleFile() { tarsel::test::writeFile(m_dir.file("rules/70-tarsel-vesk.rules"), "# old\n"); }
   static std::string libraryFolder() { return tarsel::test::binDir() + "/"; }
   static void setTypeList(const std::string& list) {

@@ -1,8 +1,10 @@
 // Small helpers for the suite's tests: temporary folders, environment
-// variables set for one scope, whole-file reads and writes, and running a
-// helper program to completion.
+// variables set for one scope, whole-file reads and writes, running a
+// helper program to completion, and waiting for a condition.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,5 +56,10 @@ ProcessResult runProgram(const std::vector<std::string>& argv, const std::string
 // running test's sources (TARSEL_TEST_DATA).
 std::string binDir();
 std::string testDataDir();
+
+// Whether `condition` holds within `limit`, checked every millisecond on this
+// thread without delivering its events (pumpUntil delivers them).
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
 } // namespace tarsel::test

@@ -116,7 +116,7 @@ def main(argv=None):
     loop = EventLoop()
     log = BusLog(args.log)
     holder = {}
-    faults = faultmod.FaultSet(lambda: holder["engine"].sent_total)
+    faults = faultmod.FaultSet(lambda: holder["engine"].sent_total, lambda: holder["engine"].stats["wakes"])
     engine = Engine(camera, faults, loop, log, time_scale=args.time_scale, serial=args.serial,
                     max_speed=args.max_speed, refused_speeds=args.refuse_speed)
     holder["engine"] = engine

@@ -90,7 +90,11 @@ TEST_F(PortTest, SerialReadsEndAtTheirTotalTimeOut) {
   EXPECT_EQ(ComReadTimed(2, buffer, 10, 10), 3);
 
   pty.send({9, 8, 7, 6, 5});
-  ::usleep(20000);
+  // Read to quiet once the five bytes have reached the port.
+  ASSERT_TRUE(tarsel::test::waitUntil([&] {
+    int queued = 0;
+    return ::ioctl(pty.slave(), FIONREAD, &queued) == 0 && queued >= 5;
+  }));
   EXPECT_EQ(ComReadBufToQuiet(2, buffer, 16, 1), 5);
   EXPECT_EQ(ComReadBufToQuiet(2, buffer, 16, 1), 0);
   EXPECT_EQ(ComReadBufToQuiet(2, buffer, 16, 0), -1);

@@ -31,9 +31,22 @@ bool waitsOut(std::string_view fault) {
 
 constexpr int kShortReplyMs = 100;
 
-bool downloadMatches(SimProcess& sim, int& code) {
-  std::vector<std::uint8_t> buffer(30000);
-  code = Cam_get_picture_buffer(buffer.data(), 1, 30000);
+// Runs a call that waits out lone session-end bytes answering reads (each
+// read waits its whole reply time-out for the rest) with a short time-out:
+// what is checked is what follows them, not that time-out.
+int shortReplyWaits(const std::function<int()>& call) {
+  Timings& timings = CameraLibrary::instance().timings();
+  const int replyMs = timings.replyMs;
+  timings.replyMs = kShortReplyMs;
+  const int result = call();
+  timings.replyMs = replyMs;
+  return result;
+}
+
+// Whether picture 1 (of `size` bytes) comes whole.
+bool downloadMatches(SimProcess& sim, int& code, int size = 30000) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
+  code = Cam_get_picture_buffer(buffer.data(), 1, size);
   return code == 0 && sha256Hex(buffer.data(), buffer.size()) == sim.picture(1)["sha256"].text;
 }
 
@@ -128,9 +141,6 @@ TEST_F(SimFaults, TransientFaultsAreRetriedToSuccess) {
 TEST_F(SimFaults, SessionEndsAreReopenedAndARepeatingOneGivesUp) {
   START_OR_RETURN(startSerial({"--time-scale", "0"}, kConfig));
   connect(1, 4);
-  // A lone session-end byte is read with a reply time-out that runs out; what
-  // is checked here is what follows it, not that time-out.
-  CameraLibrary::instance().timings().replyMs = kShortReplyMs;
   sim->fault("session-end@op=0");
   EXPECT_EQ(Cam_set_flash_mode(1), 0);
   EXPECT_EQ(stat(*sim, "session_ends"), 1);
@@ -138,16 +148,25 @@ TEST_F(SimFaults, SessionEndsAreReopenedAndARepeatingOneGivesUp) {
   EXPECT_EQ(sim->registers()["link"]["camera_baud"].integer(), 57600); // re-opened at the chosen speed
 
   sim->fault("session-end@op=1");
-  EXPECT_EQ(Cam_get_picture_size(2), 9000);
+  EXPECT_EQ(shortReplyWaits([] { return Cam_get_picture_size(2); }), 9000);
 
   // The camera ends the session at every read after the selection: four
-  // re-selections, then 20; the last re-open stands, so the session is open.
-  sim->fault("session-end@reg=12*100");
-  EXPECT_EQ(Cam_get_picture_size(2), -1);
-  EXPECT_EQ(Cam_error(), CAM_SESSION_CLOSED);
-  EXPECT_EQ(Cam_get_state(), CAM_STATE_OPEN);
-  sim->clearFaults();
-  EXPECT_EQ(Cam_get_picture_size(2), 9000);
+  // re-selections, then 20; the last re-open stands, so the session is open,
+  // also when the ready reply of that re-open had to be asked for again.
+  for (const char* readyFault : {"", "short:1@reg=18@after-wakes=4"}) {
+    sim->fault("session-end@reg=12*100");
+    if (*readyFault)
+      sim->fault(readyFault);
+    EXPECT_EQ(shortReplyWaits([] { return Cam_get_picture_size(2); }), -1) << readyFault;
+    EXPECT_EQ(Cam_error(), CAM_SESSION_CLOSED) << readyFault;
+    EXPECT_EQ(Cam_get_state(), CAM_STATE_OPEN) << readyFault;
+    // Only the session ends are left: the short reply went out.
+    EXPECT_EQ(sim->registers()["faults"].items.size(), 1u) << readyFault;
+    sim->clearFaults();
+    const std::int64_t wakes = stat(*sim, "wakes");
+    EXPECT_EQ(Cam_get_picture_size(2), 9000) << readyFault;
+    EXPECT_EQ(stat(*sim, "wakes"), wakes) << readyFault; // no needless re-open
+  }
 
   // Every exchange ends the session: bounded re-opens, then 20.
   const std::int64_t ends = stat(*sim, "session_ends");
@@ -276,12 +295,14 @@ TEST_F(SimFaults, TheByteLogShowsTheFramingChecksumsAndPauses) {
 }
 
 TEST_F(SimFaults, AnswersKeepATransferGoingPastTheCallersTimeLimit) {
-  // At the line's own pace: 30000 bytes at 230400 baud take about 1.3 s.
-  START_OR_RETURN(startSerial({"--time-scale", "1"}, kConfig));
+  // At the line's own pace: 120000 bytes at 230400 baud take about 5 s, far
+  // past the limit, whose 2 s no pause of a busy machine between two
+  // answers reaches.
+  START_OR_RETURN(startSerial({"--time-scale", "1"}, R"({"pictures": [{"size": 120000}]})"));
   connect(1, 6);
-  VanticSetTimeLimit(300);
+  VanticSetTimeLimit(2000);
   const auto start = std::chrono::steady_clock::now();
   int code = -1;
-  EXPECT_TRUE(downloadMatches(*sim, code)) << code;
-  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+  EXPECT_TRUE(downloadMatches(*sim, code, 120000)) << code;
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }

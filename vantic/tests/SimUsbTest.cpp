@@ -159,8 +159,7 @@ TEST_F(SimUsb, BusyPollWithoutEnqFailsAndTheNextOperationReopens) {
 
   // With ENQ the poll returns the camera to the open state.
   EXPECT_EQ(Cam_take_pic(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(Cam_get_state(), CAM_STATE_OPEN);
+  EXPECT_TRUE(tarsel::test::waitUntil([] { return Cam_get_state() == CAM_STATE_OPEN; }));
 }
 
 TEST_F(SimUsb, ACameraThatGoesAwayFailsThePipe) {

@@ -11,6 +11,7 @@
 #include "app/saving/SaveOutcomeEvent.h"
 #include "hostapi/ISaveInfo.h"
 #include "hostapi/ITarselConfigSettings.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -348,12 +349,9 @@ TEST_F(TakeTest, AResultStillQueuedWhenTheWindowIsDestroyedIsHandledWithoutBoxes
   CChildFrame* window = attach(makeCamera(), &fake);
   TakeOfAll all;
   StartTakeOfAll(all, {window}, 5000ms);
-  // Wait for the worker without delivering anything to the window.
-  const auto deadline = std::chrono::steady_clock::now() + 5000ms;
-  while (!(fake->script().calls(CameraOp::TransferPicture) == 1 && fake->connectDepth() == 0) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(100ms);
+  // Wait for the worker to end its job, its result posted, without delivering anything to the window.
+  ASSERT_TRUE(tarsel::test::waitUntil([&] { return !window->GetHost()->IsWorking(); }));
+  EXPECT_EQ(fake->script().calls(CameraOp::TransferPicture), 1);
   delete window;
   ASSERT_EQ(site->synchronizedSaves.size(), 1u);
   EXPECT_TRUE(site->synchronizedSaves[0].picture);

@@ -82,6 +82,11 @@ protected:
     for (const char* model : {"A", "B"})
       std::filesystem::remove(std::string(CCamConfigDir().GetPath()) + "/" + model + ".camd");
     CTestCameraCapabilitiesDlg::SetResolutionSettle(1ms);
+    // The capture properties start closed, however an earlier case's frame ended.
+    ITarselPersistentParams* params = nullptr;
+    ASSERT_EQ(settings()->GetPersistentParams(&params, false), 0);
+    EXPECT_EQ(params->SetCaptureDlgShown(false), 0);
+    params->Release();
   }
 
   void TearDown() override {

@@ -82,6 +82,8 @@ protected:
     ITarselConfigSettings* user = nullptr;
     ASSERT_EQ(settings()->GetUserSettings(&user, false), 0);
     EXPECT_EQ(user->SetLeavePictureInCamera(true), 0);
+    // One picture a take, whatever series an earlier case chose.
+    EXPECT_EQ(user->SetBracketingNumPics(0), 0);
     user->Release();
   }
 

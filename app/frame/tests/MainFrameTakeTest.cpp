@@ -53,9 +53,13 @@ class MainFrameTake : public FrameTest {};
 
 } // namespace
 
-TEST_F(MainFrameTake, EightCamerasFireWithinAFewMillisecondsAndAllReport) {
+TEST_F(MainFrameTake, EightCamerasFireOnlyOnceTheLastIsReadyAndAllReport) {
   TimedFamily& family = addFamily();
   family.setCameraCount(8);
+  // Ready one after the other, 10 ms apart.
+  family.setTimedSetup([](TimedCamera& camera) {
+    camera.script().setDelay(CameraOp::PrepareCapture, std::chrono::milliseconds(10 * camera.index()));
+  });
   MainFrameOptions options = optionsFor({&family});
   options.takeBarrier = 10s;
   CMainFrame& frame = start(options);
@@ -66,15 +70,12 @@ TEST_F(MainFrameTake, EightCamerasFireWithinAFewMillisecondsAndAllReport) {
   EXPECT_EQ(frame.PaneText(0), "Taking Pictures");
   ASSERT_TRUE(pumpUntil([this] { return m_takesEnded == 1; }));
 
-  std::vector<std::chrono::steady_clock::time_point> fired;
+  std::vector<const tarsel::testcamera::FakeCamera*> cameras;
   for (CChildFrame* window : frame.CameraWindows()) {
-    const auto time = cameraOf(window).lastTakeTime();
-    ASSERT_TRUE(time.has_value());
-    fired.push_back(*time);
+    cameras.push_back(&cameraOf(window));
     EXPECT_EQ(cameraOf(window).picturesTaken(), 1);
   }
-  const auto [first, last] = std::minmax_element(fired.begin(), fired.end());
-  EXPECT_LT(*last - *first, 50ms);
+  EXPECT_TRUE(tarsel::testcamera::firedOnlyOnceAllWereReady(cameras));
   EXPECT_TRUE(m_errors.empty());
   EXPECT_EQ(frame.RunningTakes(), 0);
   EXPECT_EQ(frame.PaneText(0), "Ready");

@@ -100,6 +100,16 @@ std::set<std::string> filesBelow(const std::string& root) {
   return files;
 }
 
+// How many files below `root` a save finished (one in progress writes a hidden
+// temporary file first).
+std::size_t savedFilesBelow(const std::string& root) {
+  std::size_t count = 0;
+  if (std::filesystem::exists(root))
+    for (const std::string& path : filesBelow(root))
+      count += std::filesystem::path(path).filename().string().starts_with('.') ? 0 : 1;
+  return count;
+}
+
 std::string bytesOf(IPictureFromCamera* picture) {
   if (!picture || !picture->GetData())
     return {};
@@ -184,6 +194,9 @@ protected:
     const CRefPtr<ISaverSettings> saverKey = fileSaverKey();
     ASSERT_TRUE(saverKey);
     EXPECT_EQ(saverKey->SetString("RootDir", root.c_str()), 0);
+    // No program after the save: one an earlier case named is gone with its folder.
+    EXPECT_EQ(saverKey->SetString("ExternalCommand", ""), 0);
+    EXPECT_EQ(saverKey->SetBool("WaitForProcessing", false), 0);
     m_savers = std::make_unique<CSaveDllList>(0, binDir());
   }
 
@@ -340,7 +353,7 @@ TEST_F(MainFrameVesk, ASecondSessionSavesAfterTheFirstSessionsPicturesAndReplace
   saveFilesUnder(root);
   startAndTakeFiveTimes();
   ASSERT_TRUE(
-      pumpUntil([&] { return filesBelow(root).size() >= 10 && m_frame->PaneText(3).isEmpty(); }, kPatience));
+      pumpUntil([&] { return savedFilesBelow(root) >= 10 && m_frame->PaneText(3).isEmpty(); }, kPatience));
   std::map<std::string, std::string> first;
   for (const std::string& path : expectFiveTakesSavedUnder(root))
     first[path] = readFile(path);
@@ -349,7 +362,7 @@ TEST_F(MainFrameVesk, ASecondSessionSavesAfterTheFirstSessionsPicturesAndReplace
   m_takesEnded = 0;
   startAndTakeFiveTimes();
   ASSERT_TRUE(
-      pumpUntil([&] { return filesBelow(root).size() >= 20 && m_frame->PaneText(3).isEmpty(); }, kPatience))
+      pumpUntil([&] { return savedFilesBelow(root) >= 20 && m_frame->PaneText(3).isEmpty(); }, kPatience))
       << filesBelow(root).size() << " files; errors: " << testing::PrintToString(m_errors);
   std::set<std::string> all = expectFiveTakesSavedUnder(root, 6);
   for (const auto& [path, bytes] : first) {
@@ -593,13 +606,7 @@ TEST_F(MainFrameVeskKept, ATimeLapseSavesEveryPictureUnderItsCounterAndASchedule
   // for byte the picture the simulator took (and erased from its card).
   // The queue empties before its last picture is written: wait for the
   // files under their own names, not the one still written under a temporary name.
-  const auto files = [&] {
-    std::size_t count = 0;
-    if (std::filesystem::exists(root))
-      for (const std::string& path : filesBelow(root))
-        count += std::filesystem::path(path).filename().string().rfind('.', 0) != 0;
-    return count;
-  };
+  const auto files = [&] { return savedFilesBelow(root); };
   // A picture leaves its card once it is saved: wait for the erases too.
   const auto erasedCount = [&] {
     return std::distance(std::filesystem::directory_iterator(keptFolder()),

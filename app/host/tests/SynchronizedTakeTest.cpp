@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 #include "app/pictures/CamExtraCommand.h"
 #include "platform/Win32Error.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,20 +79,15 @@ TEST(SynchronizedTake, EightCamerasAreReleasedTogetherAndAllReport) {
   EXPECT_EQ(reportedAtFinal, 8) << "the final result comes after every camera's own";
   const std::vector<std::pair<std::int32_t, HRESULT>> expected = {{0, 0}};
   EXPECT_EQ(results.results, expected);
-  std::vector<std::chrono::steady_clock::time_point> fired;
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_TRUE(rig.windows[i]->has(1)) << i;
     EXPECT_EQ(rig.hosts[i]->GetPictureCount(), 1) << i;
     EXPECT_EQ(rig.cameras[i]->lastCaptureValue(), 3u) << i;
     EXPECT_EQ(rig.cameras[i]->connectDepth(), 0) << i;
     EXPECT_EQ(rig.cameras[i]->script().calls(CameraOp::PausePreview), 2) << i;
-    ASSERT_TRUE(rig.cameras[i]->lastTakeTime().has_value()) << i;
-    fired.push_back(*rig.cameras[i]->lastTakeTime());
   }
-  const auto [first, last] = std::minmax_element(fired.begin(), fired.end());
-  // The last camera was ready 140 ms after the first; released together,
-  // they fire within a few milliseconds of each other.
-  EXPECT_LT(*last - *first, 100ms);
+  // The last camera was ready 140 ms after the first; none fired before it.
+  EXPECT_TRUE(testcamera::firedOnlyOnceAllWereReady({rig.cameras.begin(), rig.cameras.end()}));
   EXPECT_EQ(take->pending(), 0);
 }
 
@@ -148,8 +144,7 @@ TEST(SynchronizedTake, StoppingAHostDuringTheWaitEndsItAndCountsItAsFailed) {
   ResultWindow results;
   ASSERT_NE(rig.take(results, 5000ms), nullptr);
   // Camera 0 prepares at once and waits for camera 1.
-  pumpUntil([&] { return rig.cameras[0]->script().calls(CameraOp::PrepareCapture) == 1; });
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(pumpUntil([&] { return rig.cameras[0]->lastPrepareTime().has_value(); }));
   const auto before = std::chrono::steady_clock::now();
   rig.hosts[0].reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 300ms);
@@ -185,17 +180,10 @@ TEST(SynchronizedTake, AResultThatNeverReachesItsWindowCountsAsFailed) {
   Rig rig(2);
   ResultWindow results;
   ASSERT_NE(rig.take(results), nullptr);
-  // Both cameras report before the first window handles anything.
-  ASSERT_TRUE(std::all_of(rig.cameras.begin(), rig.cameras.end(), [](testcamera::FakeCamera* camera) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (camera->connectDepth() != 0 || camera->script().calls(CameraOp::TransferPicture) != 1) {
-      if (std::chrono::steady_clock::now() >= deadline)
-        return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }));
-  std::this_thread::sleep_for(20ms);
+  // Both cameras' jobs end, their results posted, before the first window handles anything.
+  ASSERT_TRUE(
+      tarsel::test::waitUntil([&] { return !rig.hosts[0]->IsWorking() && !rig.hosts[1]->IsWorking(); }));
+  EXPECT_EQ(rig.cameras[1]->script().calls(CameraOp::TransferPicture), 1);
   rig.hosts[1].reset();
   rig.windows[1].reset();
   ASSERT_TRUE(pumpUntil([&] { return results.finals() == 1; }));

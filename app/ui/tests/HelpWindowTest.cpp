@@ -36,6 +36,8 @@ protected:
     });
   }
   ~HelpWindowTest() override {
+    // The next case makes its own window, over its own help folder.
+    delete HelpWindow::Instance();
     tarsel::ui::SetAskUserHook({});
     CHtmlHelp::SetDisplayHook({});
   }

@@ -46,7 +46,9 @@ protected:
     // The test's own hive may hold what an earlier run of the same case stored.
     const LONG wiped = RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\drevant");
     ASSERT_TRUE(wiped == 0 || wiped == 2) << wiped;
-    folder = std::filesystem::path(std::getenv("HOME")) / "pictures";
+    // A folder of the case's own: the saver looks for stale files once per folder and process.
+    folder = std::filesystem::path(std::getenv("HOME")) / "pictures" /
+             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
   }

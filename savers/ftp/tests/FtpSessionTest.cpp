@@ -70,11 +70,12 @@ int threadCount() {
 
 class FtpSessionTest : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
+  // A server of the case's own: the cases compare its whole command log and its files.
+  void SetUp() override {
     const char* home = std::getenv("HOME");
     server = new FtpTestServer(std::filesystem::path(home ? home : "/tmp") / "ftp-server");
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
     delete server;
     server = nullptr;
   }
@@ -209,7 +210,7 @@ TEST_F(FtpSessionTest, DestroyingTheSessionDuringAHungExchangeReturnsPromptlyWit
   CFtpSession::Timeouts timeouts; // a 30 s watchdog: only the destructor ends the exchange
   auto session = std::make_unique<CFtpSession>(false, nullptr, WM_FTP_SESSION_NOTIFY, timeouts);
   ASSERT_EQ(connect(*session, "silent"), 0);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(pumpUntil([] { return server->CommandLog().find("USER silent\n") != std::string::npos; }));
   const auto start = std::chrono::steady_clock::now();
   session.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);

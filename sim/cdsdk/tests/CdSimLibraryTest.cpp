@@ -588,8 +588,7 @@ TEST_F(CdSimLibrary, UnregisteringWaitsForAnEventCallBackThatIsRunning) {
   };
   ASSERT_EQ(entry<kEntryEventRegister>(table)(source, callback, &slow, &registration), kOk);
   std::thread fire([&] { m_controls->fireEvent(0, kEventShutterButton, nullptr, 0); });
-  while (!slow.inside)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(tarsel::test::waitUntil([&] { return slow.inside.load(); }));
   EXPECT_EQ(entry<kEntryEventUnregister>(table)(source, registration), kOk);
   EXPECT_TRUE(slow.finished); // the context may be freed once unregistering returned
   fire.join();

@@ -1,11 +1,13 @@
 """Injected faults: parsing of fault texts and their bookkeeping.
 
-Form:  KIND[:ARG][@op=X][@reg=N][@action=N][*TIMES]
+Form:  KIND[:ARG][@op=X][@reg=N][@action=N][@after-wakes=N][*TIMES]
 
 The scope narrows a fault to the exchanges it names: @op= takes an operation
 number (0..6) or a command letter (C, S); @reg= a register; @action= an action
-number (an op 2 exchange). A fault without scope hits every exchange. *TIMES
-may stand before or after the scope.
+number (an op 2 exchange). @after-wakes=N holds the fault back until the
+camera has answered N more wake-ups (N session openings) after it was given.
+A fault without scope hits every exchange. *TIMES may stand before or after
+the scope.
 
 For the counting kinds ARG is how many times the fault hits (same as *TIMES);
 without a count it hits every time until the faults are cleared."""
@@ -53,15 +55,17 @@ COUNTING = frozenset(k for k, v in KINDS.items() if v[0] == "count")
 
 
 class Fault:
-    __slots__ = ("text", "kind", "arg", "scope", "remaining", "armed_at", "hits")
+    __slots__ = ("text", "kind", "arg", "scope", "remaining", "armed_at", "after_wakes", "wakes_at", "hits")
 
-    def __init__(self, text, kind, arg, scope, remaining, armed_at):
+    def __init__(self, text, kind, arg, scope, remaining, armed_at, after_wakes=0, wakes_at=0):
         self.text = text
         self.kind = kind
         self.arg = arg
         self.scope = scope
         self.remaining = remaining
         self.armed_at = armed_at
+        self.after_wakes = after_wakes
+        self.wakes_at = wakes_at
         self.hits = 0
 
     def matches(self, ctx):
@@ -76,7 +80,9 @@ class Fault:
                 return False
         return True
 
-    def due(self, sent_total):
+    def due(self, sent_total, wakes):
+        if wakes - self.wakes_at < self.after_wakes:
+            return False
         if self.kind in ("silence", "session-end"):
             return sent_total - self.armed_at >= self.arg
         return True
@@ -99,7 +105,7 @@ def _parse_int(text, what):
     return value
 
 
-def parse(given, armed_at=0):
+def parse(given, armed_at=0, wakes_at=0):
     """One fault text into a Fault; ValueError with a reason when it is malformed."""
     if not isinstance(given, str) or not given.strip():
         raise ValueError("empty fault")
@@ -136,6 +142,7 @@ def parse(given, armed_at=0):
     if times is not None:
         remaining = times
     scope = {}
+    after_wakes = 0
     for part in scope_parts:
         key, eq, value = part.partition("=")
         key = key.strip().lower()
@@ -160,21 +167,25 @@ def parse(given, armed_at=0):
             if action > 255:
                 raise ValueError("action must be 0..255")
             scope["action"] = action
+        elif key == "after-wakes":
+            after_wakes = _parse_int(value, "after-wakes")
         else:
-            raise ValueError("unknown scope %r (op, reg, action)" % key)
-    return Fault(given.strip(), kind, arg, scope, remaining, armed_at)
+            raise ValueError("unknown scope %r (op, reg, action, after-wakes)" % key)
+    return Fault(given.strip(), kind, arg, scope, remaining, armed_at, after_wakes, wakes_at)
 
 
 class FaultSet:
-    """The active faults; `sent_total` tells how many bytes the camera has sent.
-    A fault with a limited number of hits is removed after its last one."""
+    """The active faults; `sent_total` tells how many bytes the camera has sent,
+    `wakes` how many wake-ups it has answered. A fault with a limited number of
+    hits is removed after its last one."""
 
-    def __init__(self, sent_total):
+    def __init__(self, sent_total, wakes=lambda: 0):
         self._sent_total = sent_total
+        self._wakes = wakes
         self._faults = []
 
     def add(self, text):
-        fault = parse(text, self._sent_total())
+        fault = parse(text, self._sent_total(), self._wakes())
         self._faults.append(fault)
         return fault
 
@@ -186,8 +197,9 @@ class FaultSet:
 
     def _find(self, kind, ctx):
         sent = self._sent_total()
+        wakes = self._wakes()
         for fault in self._faults:
-            if fault.kind == kind and fault.matches(ctx) and fault.due(sent):
+            if fault.kind == kind and fault.matches(ctx) and fault.due(sent, wakes):
                 return fault
         return None
 
@@ -208,7 +220,7 @@ class FaultSet:
 
 
 def help_text():
-    lines = ["faults (KIND[:ARG][@op=X][@reg=N][@action=N][*TIMES]):"]
+    lines = ["faults (KIND[:ARG][@op=X][@reg=N][@action=N][@after-wakes=N][*TIMES]):"]
     for kind in KINDS:
         meaning = KINDS[kind][0]
         shown = kind if meaning in ("count",) else "%s[:%s]" % (kind, meaning)

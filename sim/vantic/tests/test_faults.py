@@ -140,6 +140,12 @@ class FaultCase(unittest.TestCase):
         self.line.send(read_register_packet(16))
         self.assertEqual(self.line.read(10).hex(), "1b430400000000000000")
         self.assertEqual(self.host.read_register(16), 80)
+        # Held back until the second wake-up after it was given.
+        self.sim.fault("short:1@reg=16@after-wakes=2")
+        self.assertEqual(self.host.wake(), NAK)
+        self.assertEqual(self.host.read_register(16), 80)
+        self.assertEqual(self.host.wake(), NAK)
+        self.assertEqual(self.sim.answer_to(self.line, read_register_packet(16)), "030004005000")
 
     def test_block_faults_during_a_download(self):
         self.assertEqual(self.host.write_register(4, 1), ACK)

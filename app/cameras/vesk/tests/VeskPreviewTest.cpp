@@ -2,6 +2,7 @@
 // starts, a declining listener, stops while paused or while the listener
 // waits for the user-interface thread, and camera jobs between frames.
 #include "VeskPreviewTestSupport.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <QCoreApplication>
 
@@ -110,8 +111,7 @@ TEST_F(SimulatedCamera, StopOnTheUserInterfaceThreadServesAListenerThatWaitsForI
   ASSERT_TRUE(pumpUntil([&] { return listener.frames >= 2; }));
   // Without serving this thread's events until the next frame waits for it.
   listener.waiting = false;
-  while (!listener.waiting)
-    std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(tarsel::test::waitUntil([&] { return listener.waiting.load(); }));
   EXPECT_EQ(camera->StopPreview(), 0);
   EXPECT_FALSE(listener.timedOut);
 }
