@@ -17,6 +17,7 @@
 #include "app/pictures/CamExtraCommand.h"
 #include "app/saving/InteractiveSave.h"
 #include "app/saving/SaveDllList.h"
+#include "app/saving/SaveDllWrapper.h"
 #include "app/settings/SettingsAccess.h"
 #include "app/ui/MessageQuestion.h"
 #include "env/BrantelTakeError.h"
@@ -431,6 +432,11 @@ HRESULT CMainFrame::SavePicturesInteractive(CChildFrame* window, IPictureFromCam
     return static_cast<HRESULT>(ERROR_CANCELLED);
   return tarsel::saving::SaveWithChosenSaver(*m_options.savers, m_settings, window->WindowHandle(),
                                              window->SaveInfo(), pictures, count);
+}
+
+bool CMainFrame::OffersSeriesSave() {
+  CSaveDllWrapper* saver = ChooseSaver();
+  return saver && saver->OffersSeriesSave();
 }
 
 // Without a saver to take it a picture is not queued: it stays unsaved in

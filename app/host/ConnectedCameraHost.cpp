@@ -607,6 +607,7 @@ bool CConnectedCameraHost::DeletePicture(std::int32_t index) {
     return false;
   ReleasePicture(m_series[static_cast<std::size_t>(index)].get());
   m_series.erase(m_series.begin() + index);
+  ForgetMarksOutsideSeries();
   if (index == m_current && m_current >= GetPictureCount())
     --m_current;
   else if (index < m_current)
@@ -617,6 +618,7 @@ bool CConnectedCameraHost::DeletePicture(std::int32_t index) {
 void CConnectedCameraHost::ClearPictures() {
   m_series.clear();
   m_held.clear();
+  m_unsaved.clear();
   m_current = -1;
 }
 
@@ -624,9 +626,13 @@ void CConnectedCameraHost::AddToSeries(IPictureFromCamera* picture) {
   if (!picture)
     return;
   if (std::exchange(m_replaceSeries, false)) {
-    // Held pictures exist nowhere else: they stay.
-    std::erase_if(m_series,
-                  [this](const CRefPtr<IPictureFromCamera>& entry) { return !IsHeld(entry.get()); });
+    // Held pictures exist nowhere else, and unsaved ones that no queued
+    // save follows wait for the user: they stay.
+    std::erase_if(m_series, [this](const CRefPtr<IPictureFromCamera>& entry) {
+      const UnsavedMark* mark = FindMark(entry.get());
+      return !IsHeld(entry.get()) && !(mark && !mark->saveQueued);
+    });
+    ForgetMarksOutsideSeries();
   }
   m_series.emplace_back(picture);
   m_current = GetPictureCount() - 1;
@@ -654,6 +660,56 @@ void CConnectedCameraHost::ReleasePicture(IPictureFromCamera* picture) {
 bool CConnectedCameraHost::IsHeld(IPictureFromCamera* picture) const {
   return std::any_of(m_held.begin(), m_held.end(),
                      [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
+}
+
+const CConnectedCameraHost::UnsavedMark* CConnectedCameraHost::FindMark(IPictureFromCamera* picture) const {
+  const auto found = std::find_if(m_unsaved.begin(), m_unsaved.end(),
+                                  [picture](const UnsavedMark& mark) { return mark.picture == picture; });
+  return found == m_unsaved.end() ? nullptr : &*found;
+}
+
+void CConnectedCameraHost::ForgetMarksOutsideSeries() {
+  std::erase_if(m_unsaved, [this](const UnsavedMark& mark) {
+    return std::none_of(m_series.begin(), m_series.end(), [&mark](const CRefPtr<IPictureFromCamera>& entry) {
+      return entry.get() == mark.picture;
+    });
+  });
+}
+
+void CConnectedCameraHost::MarkUnsaved(IPictureFromCamera* picture, bool saveQueued) {
+  if (!picture)
+    return;
+  const bool inSeries =
+      std::any_of(m_series.begin(), m_series.end(),
+                  [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
+  if (!inSeries)
+    return;
+  const auto found = std::find_if(m_unsaved.begin(), m_unsaved.end(),
+                                  [picture](const UnsavedMark& mark) { return mark.picture == picture; });
+  if (found != m_unsaved.end())
+    found->saveQueued = saveQueued;
+  else
+    m_unsaved.push_back({picture, saveQueued});
+}
+
+void CConnectedCameraHost::MarkSaved(IPictureFromCamera* picture) {
+  std::erase_if(m_unsaved, [picture](const UnsavedMark& mark) { return mark.picture == picture; });
+  ReleasePicture(picture);
+}
+
+bool CConnectedCameraHost::IsUnsaved(IPictureFromCamera* picture) const {
+  return FindMark(picture) != nullptr;
+}
+
+std::vector<IPictureFromCamera*> CConnectedCameraHost::UnsavedPictures(bool waitingOnly) const {
+  std::vector<IPictureFromCamera*> pictures;
+  for (const CRefPtr<IPictureFromCamera>& entry : m_series) {
+    const UnsavedMark* mark = FindMark(entry.get());
+    const bool wanted = waitingOnly ? (mark && !mark->saveQueued) || IsHeld(entry.get()) : mark != nullptr;
+    if (wanted)
+      pictures.push_back(entry.get());
+  }
+  return pictures;
 }
 
 std::uint64_t CConnectedCameraHost::GetHeldBytes() const {

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <thread>
@@ -106,6 +107,21 @@ void chooseInFileDialog(const std::string& path, QString* started) {
       dialog->selectFile(QString::fromStdString(path));
       static_cast<QDialog*>(dialog)->accept();
     }
+  });
+  timer->start(1);
+}
+
+void fillSeriesSaveDialog(const std::string& folder) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->windowTitle() != QStringLiteral("Save Whole Series"))
+      return;
+    timer->stop();
+    timer->deleteLater();
+    // The folder's field is the dialog's first.
+    dialog->findChildren<QLineEdit*>().front()->setText(QString::fromStdString(folder));
+    dialog->accept();
   });
   timer->start(1);
 }
