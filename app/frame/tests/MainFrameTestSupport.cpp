@@ -3,6 +3,7 @@
 #include "app/cameras/vesk/VeskLibrary.h"
 #include "app/core/IConnectedCameras.h"
 #include "app/core/TimeLapseSchedule.h"
+#include "app/saving/RescueFolder.h"
 #include "app/settings/TarselSettings.h"
 #include "app/ui/MessageQuestion.h"
 #include "env/CamStorageDir.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <thread>
 
 namespace tarsel::frame::test {
@@ -160,6 +162,8 @@ void useVeskModels(const std::vector<std::string>& models) {
 }
 
 void FrameTest::SetUp() {
+  // A test's home outlives its run: no pictures rescued by an earlier run.
+  std::filesystem::remove_all(tarsel::saving::RescueFolder::DefaultPath());
   m_settings = new CTarselSettings();
   m_settings->AddRef();
   SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, MessageBoxIcon) {
