@@ -424,7 +424,7 @@ bool CMainFrame::event(QEvent* event) {
     }
     if (type == WM_TARSEL_SAVE_RESULT) {
       auto* result = static_cast<tarsel::host::SaveResultEvent*>(event);
-      OnSaveResult(result->kind(), result->code());
+      OnSaveResult(*result);
       return;
     }
     if (type == tarsel::saving::SaveOutcomeEvent::Type()) {

@@ -51,6 +51,10 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 
+namespace tarsel::host {
+class SaveResultEvent;
+} // namespace tarsel::host
+
 // What the frame is built with (tests replace the families, the device
 // watcher and the time-outs).
 struct MainFrameOptions {
@@ -243,7 +247,7 @@ private:
   // Pictures were rescued when the program last ended: says so once.
   void TellRescuedPictures();
   void OnMessageChanged(const QString& text);
-  void OnSaveResult(std::int32_t kind, HRESULT code);
+  void OnSaveResult(const tarsel::host::SaveResultEvent& result);
   void OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome);
   void OnSaveQueueLength(std::size_t length);
   void StartSaveThread();

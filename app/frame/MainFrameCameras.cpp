@@ -324,6 +324,8 @@ bool CMainFrame::TakePictureAllCameras(std::int32_t counter, bool save) {
   params.barrier = m_options.takeBarrier;
   params.pictureCounter = static_cast<std::int32_t>(m_take.counter);
   params.saveFlag = save;
+  for (CChildFrame* window : connected)
+    params.cameraNames.push_back(window->CameraName().toStdString());
   const std::shared_ptr<tarsel::host::CSynchronizedTake> take =
       tarsel::host::CSynchronizedTake::Create(params);
   if (!take)
@@ -358,7 +360,9 @@ HRESULT CMainFrame::SaveUnsaved() {
   return result;
 }
 
-void CMainFrame::OnSaveResult(std::int32_t kind, HRESULT code) {
+void CMainFrame::OnSaveResult(const tarsel::host::SaveResultEvent& result) {
+  const std::int32_t kind = result.kind();
+  const HRESULT code = result.code();
   if (kind == 0) {
     if (m_runningTakes > 0)
       --m_runningTakes;
@@ -371,9 +375,13 @@ void CMainFrame::OnSaveResult(std::int32_t kind, HRESULT code) {
   for (const QPointer<QObject>& dialog : m_timeLapseDialogs)
     if (dialog)
       receiver = dialog.data();
-  if (receiver)
-    QCoreApplication::postEvent(receiver, new tarsel::host::SaveResultEvent(kind, code));
-  else if (kind == 1 && code != 0)
+  if (receiver) {
+    // A camera that failed the take names the target its picture was meant for.
+    CSaveDllWrapper* saver = kind == 1 && result.target().empty() ? ChooseSaver() : nullptr;
+    QCoreApplication::postEvent(
+        receiver, new tarsel::host::SaveResultEvent(kind, code, result.camera(),
+                                                    saver ? saver->Location(m_settings) : result.target()));
+  } else if (kind == 1 && code != 0)
     ReportError(code);
   if (kind == 0)
     emit takeEnded();
@@ -390,7 +398,8 @@ void CMainFrame::OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome) 
   // An open time-lapse dialog lists every failure.
   for (const QPointer<QObject>& dialog : m_timeLapseDialogs)
     if (dialog) {
-      QCoreApplication::postEvent(dialog.data(), new tarsel::host::SaveResultEvent(1, outcome.code()));
+      QCoreApplication::postEvent(dialog.data(), new tarsel::host::SaveResultEvent(
+                                                     1, outcome.code(), outcome.camera(), outcome.target()));
       return;
     }
   // A run of failed saves is told once: the pictures of the run stay on

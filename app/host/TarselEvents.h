@@ -16,6 +16,7 @@
 #include <QEvent>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 class QObject;
@@ -119,19 +120,25 @@ private:
 
 // A result for the window that follows the all-cameras takes and saves:
 // kind 0 (code 0) when every camera of a take has reported; kind 1 with an
-// error code when a camera of a take or a save failed.
+// error code when a camera of a take or a save failed, with the camera's
+// name and the save's target (folder or server) where they are known.
 class SaveResultEvent : public QEvent {
 public:
-  SaveResultEvent(std::int32_t kind, HRESULT code)
-      : QEvent(WM_TARSEL_SAVE_RESULT), m_kind(kind), m_code(code) {}
+  SaveResultEvent(std::int32_t kind, HRESULT code, std::string camera = {}, std::string target = {})
+      : QEvent(WM_TARSEL_SAVE_RESULT), m_kind(kind), m_code(code), m_camera(std::move(camera)),
+        m_target(std::move(target)) {}
   ~SaveResultEvent() override { AcquireHandoff(this); }
 
   std::int32_t kind() const { return m_kind; }
   HRESULT code() const { return m_code; }
+  const std::string& camera() const { return m_camera; }
+  const std::string& target() const { return m_target; }
 
 private:
   std::int32_t m_kind;
   HRESULT m_code;
+  std::string m_camera;
+  std::string m_target;
 };
 
 } // namespace tarsel::host

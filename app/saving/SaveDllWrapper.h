@@ -41,6 +41,9 @@ public:
   virtual void Abort() noexcept;
   // SavDisplayInfo, then 0; 0x80004005 when not bound.
   virtual HRESULT DisplayInfo(ITarselSettings* settings, ISaveDllDisplayInfo* display);
+  // Where the plug-in saves (the location of its display information);
+  // empty when it tells none or fails. Throws nothing.
+  std::string Location(ITarselSettings* settings);
   // Both SavSave and SavDisplayInfo are bound.
   virtual bool IsValid();
 

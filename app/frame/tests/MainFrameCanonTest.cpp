@@ -517,8 +517,12 @@ TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASeco
     auto* dialog = qobject_cast<CAutoTakePicturesDlg*>(QApplication::activeModalWidget());
     if (dialog && !std::exchange(started, true))
       dialog->findChild<QPushButton*>(tarsel::ui::ControlName(CAutoTakePicturesDlg::IDC_START))->click();
-    else if (dialog && window->GetHost()->GetHeldCount() == 2 && frame.SaveQueueLength() == 0)
+    else if (dialog && window->GetHost()->GetHeldCount() == 2 && !dialog->Errors().empty()) {
+      // The series' list names the camera and the folder of the failed save.
+      EXPECT_EQ(dialog->Errors().back().Camera(), window->CameraName().toStdString());
+      EXPECT_EQ(dialog->Errors().back().Target(), m_folder.file("plain") + "/saved");
       frame.RequestClose(true);
+    }
   });
   poll.start(5);
   frame.RunCommand(cmd::TimeLapse);
