@@ -126,10 +126,10 @@ CMainFrame::~CMainFrame() {
   CPreviewPauseGuard::SetListener(nullptr);
   // The preview stops before the cameras it shows go away.
   tarsel::ui::Quietly([&] { ClosePreview(); });
-  // Camera windows (closed ones too) stop their hosts and leave while the
-  // frame is still whole: they call it as they end.
   // A frame destroyed without closing asked nobody: nothing unsaved is lost.
   tarsel::ui::Quietly([&] { RescueUnsavedPictures(); });
+  // Camera windows (closed ones too) stop their hosts and leave while the
+  // frame is still whole: they call it as they end.
   std::vector<QPointer<CChildFrame>> windows;
   for (CChildFrame* window : findChildren<CChildFrame*>()) {
     window->RequestHostStop();

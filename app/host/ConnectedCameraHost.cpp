@@ -642,10 +642,7 @@ void CConnectedCameraHost::HoldPicture(IPictureFromCamera* picture) {
   if (!picture || IsHeld(picture))
     return;
   m_held.emplace_back(picture);
-  const bool inSeries =
-      std::any_of(m_series.begin(), m_series.end(),
-                  [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
-  if (inSeries)
+  if (InSeries(picture))
     return;
   m_series.emplace_back(picture);
   if (m_current < 0)
@@ -668,21 +665,17 @@ const CConnectedCameraHost::UnsavedMark* CConnectedCameraHost::FindMark(IPicture
   return found == m_unsaved.end() ? nullptr : &*found;
 }
 
+bool CConnectedCameraHost::InSeries(IPictureFromCamera* picture) const {
+  return std::any_of(m_series.begin(), m_series.end(),
+                     [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
+}
+
 void CConnectedCameraHost::ForgetMarksOutsideSeries() {
-  std::erase_if(m_unsaved, [this](const UnsavedMark& mark) {
-    return std::none_of(m_series.begin(), m_series.end(), [&mark](const CRefPtr<IPictureFromCamera>& entry) {
-      return entry.get() == mark.picture;
-    });
-  });
+  std::erase_if(m_unsaved, [this](const UnsavedMark& mark) { return !InSeries(mark.picture); });
 }
 
 void CConnectedCameraHost::MarkUnsaved(IPictureFromCamera* picture, bool saveQueued) {
-  if (!picture)
-    return;
-  const bool inSeries =
-      std::any_of(m_series.begin(), m_series.end(),
-                  [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
-  if (!inSeries)
+  if (!picture || !InSeries(picture))
     return;
   const auto found = std::find_if(m_unsaved.begin(), m_unsaved.end(),
                                   [picture](const UnsavedMark& mark) { return mark.picture == picture; });
@@ -695,10 +688,6 @@ void CConnectedCameraHost::MarkUnsaved(IPictureFromCamera* picture, bool saveQue
 void CConnectedCameraHost::MarkSaved(IPictureFromCamera* picture) {
   std::erase_if(m_unsaved, [picture](const UnsavedMark& mark) { return mark.picture == picture; });
   ReleasePicture(picture);
-}
-
-bool CConnectedCameraHost::IsUnsaved(IPictureFromCamera* picture) const {
-  return FindMark(picture) != nullptr;
 }
 
 std::vector<IPictureFromCamera*> CConnectedCameraHost::UnsavedPictures(bool waitingOnly) const {

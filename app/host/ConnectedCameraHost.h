@@ -163,7 +163,6 @@ public:
   void MarkUnsaved(IPictureFromCamera* picture, bool saveQueued = false);
   // A saver reported the picture saved: its mark and its hold end.
   void MarkSaved(IPictureFromCamera* picture);
-  bool IsUnsaved(IPictureFromCamera* picture) const;
   // The unsaved pictures in series order: every one, or only those that
   // wait for the user's save (no queued save) or are held.
   std::vector<IPictureFromCamera*> UnsavedPictures(bool waitingOnly = false) const;
@@ -192,6 +191,7 @@ private:
     bool saveQueued;
   };
   const UnsavedMark* FindMark(IPictureFromCamera* picture) const;
+  bool InSeries(IPictureFromCamera* picture) const;
   void ForgetMarksOutsideSeries();
   bool Queue(std::int32_t type, const ICamExtraCommand* command, std::int32_t index, CSyncTakeTicket ticket,
              CameraCall call = {}, bool keepForSave = false, CardPicture erase = {});
