@@ -440,9 +440,13 @@ void CAutoTakePicturesDlg::AddError(const CTimedTakeError& error) {
   m_display->show();
 }
 
-void CAutoTakePicturesDlg::OnResult(std::int32_t kind, HRESULT code) {
-  if (kind != SaveResultEvent::kTakeEnded)
-    AddError(CTimedTakeError(code));
+void CAutoTakePicturesDlg::OnResult(const SaveResultEvent& result) {
+  const std::int32_t kind = result.kind();
+  if (kind != SaveResultEvent::kTakeEnded) {
+    CTimedTakeError error(result.code());
+    error.SetPlace(result.camera(), result.target());
+    AddError(error);
+  }
   // A save error may come at any time, during the next take too: it
   // neither ends that take nor moves the series on.
   if (kind == SaveResultEvent::kFailed)
@@ -539,8 +543,8 @@ bool CAutoTakePicturesDlg::event(QEvent* event) {
     return true;
   }
   if (type == WM_TARSEL_SAVE_RESULT) {
-    const auto* result = static_cast<tarsel::host::SaveResultEvent*>(event);
-    tarsel::ui::Guard(this, [&] { OnResult(result->kind(), result->code()); });
+    const auto* result = static_cast<SaveResultEvent*>(event);
+    tarsel::ui::Guard(this, [&] { OnResult(*result); });
     return true;
   }
   return QDialog::event(event);

@@ -39,6 +39,10 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 
+namespace tarsel::host {
+class SaveResultEvent;
+} // namespace tarsel::host
+
 namespace tarsel::frame {
 class SpinEdit;
 
@@ -121,7 +125,7 @@ private:
   void AskState(State state);
   void PostTick();
   void OnTick();
-  void OnResult(std::int32_t kind, HRESULT code);
+  void OnResult(const tarsel::host::SaveResultEvent& result);
   void EndSeries();
   void ShowNextPicture();
   bool EqualIntervals() const { return m_tab == 0; }

@@ -76,6 +76,10 @@ CChildFrame::CChildFrame(IChildFrameSite* site, Options options, QWidget* parent
     tarsel::frame::FitStatusPane(m_panes[pane], static_cast<tarsel::frame::StatusPane>(pane));
     m_statusBar->addPermanentWidget(m_panes[pane]);
   }
+  m_unsavedCount = new QLabel(m_statusBar);
+  m_unsavedCount->setObjectName(QStringLiteral("unsavedCount"));
+  m_unsavedCount->hide();
+  m_statusBar->addPermanentWidget(m_unsavedCount);
   layout->addWidget(m_statusBar);
   setWidget(content);
   setFocusProxy(m_view);
@@ -463,22 +467,24 @@ void CChildFrame::SuspendPreview(bool suspend) {
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
   tarsel::ui::Quietly([&] { EndBracketing(); });
-  if (HasUnsavedPictures() && !m_destroying) {
-    const QPointer<CChildFrame> alive(this);
+  const QPointer<CChildFrame> alive(this);
+  // Asked again while pictures stay unsaved after "Yes".
+  while (HasUnsavedPictures() && !m_destroying) {
     const int answer = tarsel::ui::AskUser(this, IDS_SAVE_BEFORE_EXIT, tarsel::ui::Buttons::YesNoCancel,
                                            tarsel::ui::Icon::Question);
     if (!alive)
       return;
-    if (answer != tarsel::ui::IDYES && answer != tarsel::ui::IDNO) {
-      event->ignore();
-      return;
-    }
+    if (answer == tarsel::ui::IDNO)
+      break;
     // A picture whose save was cancelled or failed is not thrown away: the
     // window stays open with it.
-    if (answer == tarsel::ui::IDYES && SaveUnsavedPictures() != 0) {
-      event->ignore();
+    if (answer != tarsel::ui::IDYES || SaveUnsavedPictures() != 0) {
+      if (alive)
+        event->ignore();
       return;
     }
+    if (!alive)
+      return;
   }
   QMdiSubWindow::closeEvent(event);
 }

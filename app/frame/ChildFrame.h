@@ -16,6 +16,11 @@
 // keeps is held in the series, unsaved, until it is saved; past the held
 // limits the window takes no more pictures and says so once.
 //
+// Unsaved pictures: each picture is marked unsaved from its transfer until a
+// saver reports it saved (the host keeps the marks); the window's status
+// line counts them. Save All and the close question save every one that no
+// queued save follows.
+//
 // Failure: command and event handlers never let an exception out; they
 // report it through the one user-interface guard (tarsel::ui::Guard, this
 // window as parent) and the window stays usable. AttachCamera and
@@ -112,8 +117,11 @@ public:
   void OfferCapabilityDetection();
   void ShowCaptureProperties(bool show);
   bool IsCameraConnected() const { return !m_disconnected; }
-  // A picture never saved, or held because it exists nowhere else.
+  // A picture that waits for the user's save (unsaved, no queued save
+  // follows it), or held because it exists nowhere else.
   bool HasUnsavedPictures() const;
+  // Text of the status line's count of unsaved pictures (empty: none).
+  QString UnsavedCountText() const;
   // True (and the user told, once until it changes) while the window holds
   // as many unsaved pictures as it may: it takes no more then.
   bool RefusesNewPictures();
@@ -124,7 +132,8 @@ public:
   // The interactive save of the current picture (as "Save As..."): 0, 1223
   // (cancelled) or an error code (already reported to the user).
   HRESULT SaveCurrentPicture();
-  // The same for every unsaved picture: the held ones and an unsaved current one.
+  // The same for every picture that HasUnsavedPictures counts, in series
+  // order: 0 when all of them were saved.
   HRESULT SaveUnsavedPictures();
   void ActivateInMdiClient();
 
@@ -223,6 +232,8 @@ private:
   void CopyToClipboard();
   HRESULT SavePictures(bool wholeSeries);
   HRESULT SavePictureList(std::vector<IPictureFromCamera*> pictures);
+  // The unsaved marks changed: the status line's count follows.
+  void ShowUnsavedCount();
   void OpenCameraSettings(std::int32_t firstPage);
   void MonitorOn();
   void MonitorOff();
@@ -249,7 +260,6 @@ private:
   // The user was told that the camera's last job failed: a camera lost then
   // is told once, so a takeover failing next is logged, not told again.
   bool m_jobFailureTold = false;
-  bool m_unsaved = false;
   // Queued automatic saves whose outcome has not arrived, with the card
   // picture each erases after it is saved.
   struct FollowedSave {
@@ -280,5 +290,6 @@ private:
   int m_batteryTimer = 0;
   bool m_destroying = false;
   QLabel* m_panes[5] = {};
+  QLabel* m_unsavedCount = nullptr;
   tarsel::frame::CommandTable m_commands;
 };

@@ -110,11 +110,12 @@ void CChildFrame::DeleteCurrentPicture() {
   const WaitCursor wait;
   m_host->DeletePicture(-1);
   if (IPictureFromCamera* picture = CurrentPicture()) {
+    ShowUnsavedCount();
     ShowSeriesPicture(picture);
     return;
   }
   m_view->ShowPicture(nullptr, true);
-  m_unsaved = false;
+  ShowUnsavedCount();
 }
 
 void CChildFrame::DeleteSeries() {
@@ -125,7 +126,7 @@ void CChildFrame::DeleteSeries() {
     return;
   m_host->ClearPictures();
   m_view->ShowPicture(nullptr, true);
-  m_unsaved = false;
+  ShowUnsavedCount();
 }
 
 void CChildFrame::RotateCurrent(std::int32_t code) {
@@ -160,22 +161,22 @@ HRESULT CChildFrame::SaveCurrentPicture() {
 }
 
 bool CChildFrame::HasUnsavedPictures() const {
-  return m_unsaved || (m_host && m_host->HasHeldPictures());
+  return m_host && !m_host->UnsavedPictures(true).empty();
+}
+
+QString CChildFrame::UnsavedCountText() const {
+  return m_unsavedCount->text();
+}
+
+void CChildFrame::ShowUnsavedCount() {
+  const std::size_t count = m_host ? m_host->UnsavedPictures().size() : 0;
+  m_unsavedCount->setText(count == 0 ? QString() : tr("Unsaved: %1").arg(static_cast<qulonglong>(count)));
+  m_unsavedCount->setVisible(count != 0);
 }
 
 HRESULT CChildFrame::SaveUnsavedPictures() {
-  HRESULT result = 0;
-  Guarded([&] {
-    if (!m_host)
-      return;
-    std::vector<IPictureFromCamera*> pictures;
-    for (std::int32_t index = 0; index < m_host->GetPictureCount(); ++index) {
-      IPictureFromCamera* picture = m_host->GetPicture(index);
-      if (m_host->IsHeld(picture) || (m_unsaved && picture == CurrentPicture()))
-        pictures.push_back(picture);
-    }
-    result = SavePictureList(std::move(pictures));
-  });
+  HRESULT result = kFailed;
+  Guarded([&] { result = m_host ? SavePictureList(m_host->UnsavedPictures(true)) : 0; });
   return result;
 }
 
@@ -201,20 +202,23 @@ HRESULT CChildFrame::SavePictureList(std::vector<IPictureFromCamera*> pictures) 
   // The series may change while a saver's dialog runs: hold the pictures.
   std::vector<CRefPtr<IPictureFromCamera>> held(pictures.begin(), pictures.end());
   const QPointer<CChildFrame> alive(this);
-  const HRESULT result =
-      m_site->SavePicturesInteractive(this, pictures.data(), static_cast<int>(pictures.size()));
-  if (!alive)
-    return result;
-  if (result == 0) {
-    if (m_host) {
-      for (IPictureFromCamera* picture : pictures)
-        m_host->ReleasePicture(picture);
-      m_host->MarkSeriesForReplace();
-    }
-    m_unsaved = false;
-  } else if (result != static_cast<HRESULT>(ERROR_CANCELLED)) {
-    Report(result);
+  // All in one series save where the saver offers it, else one after
+  // another: each picture is marked saved as its own save succeeds.
+  const std::size_t step = m_site->OffersSeriesSave() ? pictures.size() : 1;
+  HRESULT result = 0;
+  for (std::size_t first = 0; first < pictures.size() && result == 0; first += step) {
+    result = m_site->SavePicturesInteractive(this, pictures.data() + first, static_cast<int>(step));
+    if (!alive)
+      return result;
+    if (result != 0 || !m_host)
+      continue;
+    for (std::size_t index = first; index < first + step; ++index)
+      m_host->MarkSaved(pictures[index]);
+    m_host->MarkSeriesForReplace();
   }
+  if (result != 0 && result != static_cast<HRESULT>(ERROR_CANCELLED))
+    Report(result);
+  ShowUnsavedCount();
   return result;
 }
 

@@ -75,6 +75,9 @@ public:
     static_cast<void>(count);
     return 1223;
   }
+  // True when the saver the user chose last saves several pictures in one
+  // call; else the window hands them over one at a time.
+  virtual bool OffersSeriesSave() { return true; }
 
 protected:
   ~IChildFrameSite() = default;

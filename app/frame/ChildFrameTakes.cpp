@@ -336,13 +336,14 @@ void CChildFrame::OnPictureTaken(CameraStatusEvent& event) {
   if (ICameraHiLevel* camera = GetCamera())
     camera->EnableCaptureProperties(true);
   // The series changes only here, on the user-interface thread.
-  if (picture)
+  if (picture) {
     m_host->AddToSeries(picture);
+    m_host->MarkUnsaved(picture);
+  }
   if (IPictureFromCamera* current = CurrentPicture()) {
     if (!m_destroying)
       DecodeAndShow(current, true);
     NotifyWaitingWindow(0, 0);
-    m_unsaved = true;
     const CRefPtr<ITarselConfigSettings> user = UserSettings(true);
     ISaveInfo* info = SaveInfo();
     if (!m_view->IsFocusStripShown() && user && user->GetAutoSaveAfterTakingSingle() && m_site && info) {
@@ -354,11 +355,11 @@ void CChildFrame::OnPictureTaken(CameraStatusEvent& event) {
         else
           FollowSave(current, {}, false);
         m_host->MarkSeriesForReplace();
-        m_unsaved = false;
         info->SetCounter(info->GetCounter() + 1);
       }
     }
   }
+  ShowUnsavedCount();
   if (!m_bracketing) {
     ShowStatus(IDS_READY);
     return;
@@ -399,6 +400,7 @@ void CChildFrame::OnSynchronizedPicture(CameraStatusEvent& event) {
     return;
   }
   m_host->AddToSeries(picture);
+  m_host->MarkUnsaved(picture);
   const CRefPtr<ITarselConfigSettings> user = UserSettings(true);
   const DWORD rotation = user ? user->GetRotation() : 0;
   const bool display = !(user && user->GetDoNotDisplayPicture()) && !m_destroying;
@@ -412,13 +414,12 @@ void CChildFrame::OnSynchronizedPicture(CameraStatusEvent& event) {
     if (display)
       DecodeAndShow(picture, true);
   });
-  m_unsaved = true;
   if (m_site && m_site->QueueSynchronizedSave(picture, m_cameraName.toUtf8().constData(), 0,
                                               TakeCounter(event), TakeSaveFlag(event), this)) {
     FollowSave(picture, event.cardPicture(), event.leftInCamera());
     m_host->MarkSeriesForReplace();
-    m_unsaved = false;
   }
+  ShowUnsavedCount();
   ShowStatus(IDS_READY);
   event.ticket().Complete(0);
 }
@@ -446,6 +447,7 @@ void CChildFrame::FollowSave(IPictureFromCamera* picture, const CardPicture& car
   // Until its saver reports it saved, a picture no card keeps exists only here.
   if (!card.IsKnown() && !leftInCamera)
     m_host->HoldPicture(picture);
+  m_host->MarkUnsaved(picture, true);
   m_followedSaves.push_back({CRefPtr<IPictureFromCamera>(picture), card});
 }
 
@@ -457,11 +459,12 @@ void CChildFrame::OnSaveOutcome(const SaveOutcomeEvent& outcome) {
     return;
   const FollowedSave save = std::move(*followed);
   m_followedSaves.erase(followed);
-  // Not saved: a picture on the card stays there, one that exists nowhere
-  // else stays held and unsaved.
+  // Not saved: a picture on the card stays there (still marked unsaved),
+  // one that exists nowhere else stays held and waits for the user's save.
   if (!outcome.saved() || !m_host)
     return;
-  m_host->ReleasePicture(save.picture.get());
+  m_host->MarkSaved(save.picture.get());
+  ShowUnsavedCount();
   if (save.card.IsKnown() && GetCamera() && !m_disconnected)
     m_host->QueueErase(save.card);
 }

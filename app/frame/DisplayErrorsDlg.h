@@ -1,7 +1,8 @@
 // The list of the errors a time-lapse series met: one row per error, in the
-// order they happened, with its local date and time, its source (the
-// facility's name), its description and its code. Modal; user-interface
-// thread only.
+// order they happened, with its local date and time, its camera, its target
+// (folder or server), its source (the facility's name), its description and
+// its code; the camera, target and description columns widen with the
+// dialog. Modal; user-interface thread only.
 #pragma once
 
 #include "app/pictures/TimedTakeError.h"

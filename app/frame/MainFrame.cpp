@@ -126,6 +126,8 @@ CMainFrame::~CMainFrame() {
   CPreviewPauseGuard::SetListener(nullptr);
   // The preview stops before the cameras it shows go away.
   tarsel::ui::Quietly([&] { ClosePreview(); });
+  // A frame destroyed without closing asked nobody: nothing unsaved is lost.
+  tarsel::ui::Quietly([&] { RescueUnsavedPictures(); });
   // Camera windows (closed ones too) stop their hosts and leave while the
   // frame is still whole: they call it as they end.
   std::vector<QPointer<CChildFrame>> windows;
@@ -395,6 +397,7 @@ void CMainFrame::OnStartup() {
           ShowCaptureDialogFor(active);
     }
   });
+  tarsel::ui::Guard(this, [this] { TellRescuedPictures(); });
   m_startupDone = true;
   UpdateCommands();
 }
@@ -421,7 +424,7 @@ bool CMainFrame::event(QEvent* event) {
     }
     if (type == WM_TARSEL_SAVE_RESULT) {
       auto* result = static_cast<tarsel::host::SaveResultEvent*>(event);
-      OnSaveResult(result->kind(), result->code());
+      OnSaveResult(*result);
       return;
     }
     if (type == tarsel::saving::SaveOutcomeEvent::Type()) {
@@ -478,24 +481,20 @@ void CMainFrame::showEvent(QShowEvent* event) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   bool kept = false;
   const bool ran = tarsel::ui::Guard(this, [&] {
-    bool unsaved = false;
-    for (CChildFrame* window : CameraWindows())
-      unsaved = unsaved || window->HasUnsavedPictures();
-    if (unsaved && !m_closeWithoutAsking) {
+    // Asked again while pictures stay unsaved after "Yes".
+    while (!m_closeWithoutAsking && std::ranges::any_of(CameraWindows(), &CChildFrame::HasUnsavedPictures)) {
       const int answer =
           AskUser(this, IDS_SAVE_BEFORE_EXIT, tarsel::ui::Buttons::YesNoCancel, tarsel::ui::Icon::Question);
-      kept = answer == tarsel::ui::IDCANCEL || (answer == tarsel::ui::IDYES && SaveUnsaved() == kCancelled);
-      if (kept && !m_closeWithoutAsking)
+      if (m_closeWithoutAsking || answer == tarsel::ui::IDNO)
+        break;
+      if (answer != tarsel::ui::IDYES || SaveUnsaved() == kCancelled) {
+        kept = true;
         return;
-      kept = false;
+      }
     }
-    if (m_closeWithoutAsking) {
-      for (CChildFrame* window : CameraWindows())
-        if (window->HasUnsavedPictures())
-          WriteErrorInfo(("Closed on request; pictures left unsaved in camera window \"" +
-                          window->windowTitle().toStdString() + "\".")
-                             .c_str());
-    }
+    // Nobody can be asked: nothing unsaved is lost, it waits in the rescue folder.
+    if (m_closeWithoutAsking)
+      RescueUnsavedPictures();
     if (SaveQueueLength() > 0 && !m_closeWithoutAsking) {
       const int answer =
           AskUser(this, IDS_STILL_SAVING, tarsel::ui::Buttons::OkCancel, tarsel::ui::Icon::Question);

@@ -51,6 +51,10 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 
+namespace tarsel::host {
+class SaveResultEvent;
+} // namespace tarsel::host
+
 // What the frame is built with (tests replace the families, the device
 // watcher and the time-outs).
 struct MainFrameOptions {
@@ -176,6 +180,7 @@ public:
   void ChildClosed(CChildFrame* window) override;
   HRESULT SavePicturesInteractive(CChildFrame* window, IPictureFromCamera* const* pictures,
                                   int count) override;
+  bool OffersSeriesSave() override;
 
   // ICommandTarget
   bool OnUpdateCommand(UINT id, CCmdUI* state) override;
@@ -194,9 +199,19 @@ public:
   std::size_t SaveQueueLength() const;
 
   // From now on closing asks nothing, even when a question about unsaved
-  // pictures is open already (a termination request); the error log names
-  // the windows whose pictures were left unsaved.
+  // pictures is open already (a termination request); the unsaved pictures
+  // are written to the rescue folder first (RescueUnsavedPictures).
   void CloseWithoutAsking() { m_closeWithoutAsking = true; }
+  // A close request from outside the windows (a termination signal, the
+  // session's end). The first one that may ask closes the open boxes and
+  // dialogs (as their Cancel does), then closes the frame as File > Exit
+  // does, asking about unsaved pictures; a later one, or one that may not
+  // ask, closes without asking. The frame closes once the boxes are gone.
+  void RequestClose(bool mayAsk);
+  // Writes every unsaved picture of every camera window into the rescue
+  // folder (tarsel::saving::RescueFolder) and logs each; a picture that
+  // cannot be written is logged and stays unsaved.
+  void RescueUnsavedPictures();
 
 signals:
   // An all-cameras take ended: every camera of it has reported.
@@ -229,8 +244,10 @@ private:
   void ApplyCommandLineProfiles();
   void ShowFrameMessageText(const QString& text);
   void ShowNoSaversMessage();
+  // Pictures were rescued when the program last ended: says so once.
+  void TellRescuedPictures();
   void OnMessageChanged(const QString& text);
-  void OnSaveResult(std::int32_t kind, HRESULT code);
+  void OnSaveResult(const tarsel::host::SaveResultEvent& result);
   void OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome);
   void OnSaveQueueLength(std::size_t length);
   void StartSaveThread();
@@ -273,6 +290,7 @@ private:
   bool m_placementRestored = false;
   bool m_destroyed = false;
   bool m_closeWithoutAsking = false;
+  bool m_closeRequested = false;
   bool m_refreshing = false;
   bool m_refreshAgain = false;
   bool m_refreshAfterWork = false;

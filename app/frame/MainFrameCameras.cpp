@@ -17,6 +17,7 @@
 #include "app/pictures/CamExtraCommand.h"
 #include "app/saving/InteractiveSave.h"
 #include "app/saving/SaveDllList.h"
+#include "app/saving/SaveDllWrapper.h"
 #include "app/settings/SettingsAccess.h"
 #include "app/ui/MessageQuestion.h"
 #include "env/BrantelTakeError.h"
@@ -325,6 +326,8 @@ bool CMainFrame::TakePictureAllCameras(std::int32_t counter, bool save) {
   params.barrier = m_options.takeBarrier;
   params.pictureCounter = static_cast<std::int32_t>(m_take.counter);
   params.saveFlag = save;
+  for (CChildFrame* window : connected)
+    params.cameraNames.push_back(window->CameraName().toStdString());
   const std::shared_ptr<tarsel::host::CSynchronizedTake> take =
       tarsel::host::CSynchronizedTake::Create(params);
   if (!take)
@@ -359,7 +362,9 @@ HRESULT CMainFrame::SaveUnsaved() {
   return result;
 }
 
-void CMainFrame::OnSaveResult(std::int32_t kind, HRESULT code) {
+void CMainFrame::OnSaveResult(const SaveResultEvent& result) {
+  const std::int32_t kind = result.kind();
+  const HRESULT code = result.code();
   if (kind == SaveResultEvent::kTakeEnded) {
     if (m_runningTakes > 0)
       --m_runningTakes;
@@ -372,9 +377,14 @@ void CMainFrame::OnSaveResult(std::int32_t kind, HRESULT code) {
   for (const QPointer<QObject>& dialog : m_timeLapseDialogs)
     if (dialog)
       receiver = dialog.data();
-  if (receiver)
-    QCoreApplication::postEvent(receiver, new SaveResultEvent(kind, code));
-  else if (kind == SaveResultEvent::kFailed && code != 0)
+  if (receiver) {
+    // A camera that failed the take names the target its picture was meant for.
+    CSaveDllWrapper* saver =
+        kind == SaveResultEvent::kFailed && result.target().empty() ? ChooseSaver() : nullptr;
+    QCoreApplication::postEvent(receiver,
+                                new SaveResultEvent(kind, code, result.camera(),
+                                                    saver ? saver->Location(m_settings) : result.target()));
+  } else if (kind == SaveResultEvent::kFailed && code != 0)
     ReportError(code);
   if (kind == SaveResultEvent::kTakeEnded)
     emit takeEnded();
@@ -392,7 +402,7 @@ void CMainFrame::OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome) 
   for (const QPointer<QObject>& dialog : m_timeLapseDialogs)
     if (dialog) {
       QCoreApplication::postEvent(dialog.data(),
-                                  new SaveResultEvent(SaveResultEvent::kFailed, outcome.code()));
+                                  new SaveResultEvent(1, outcome.code(), outcome.camera(), outcome.target()));
       return;
     }
   // A run of failed saves is told once: the pictures of the run stay on
@@ -434,6 +444,11 @@ HRESULT CMainFrame::SavePicturesInteractive(CChildFrame* window, IPictureFromCam
     return static_cast<HRESULT>(ERROR_CANCELLED);
   return tarsel::saving::SaveWithChosenSaver(*m_options.savers, m_settings, window->WindowHandle(),
                                              window->SaveInfo(), pictures, count);
+}
+
+bool CMainFrame::OffersSeriesSave() {
+  CSaveDllWrapper* saver = ChooseSaver();
+  return saver && saver->OffersSeriesSave();
 }
 
 // Without a saver to take it a picture is not queued: it stays unsaved in

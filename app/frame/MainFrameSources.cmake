@@ -4,6 +4,7 @@ list(APPEND TARSEL_FRAME_SOURCES
   MainFrame.cpp
   MainFrameCommands.cpp
   MainFrameCameras.cpp
+  MainFrameClosing.cpp
   MainFrameHelpers.h
   AutoTakePicturesDlg.h
   AutoTakePicturesDlg.cpp

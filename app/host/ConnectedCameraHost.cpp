@@ -613,6 +613,7 @@ bool CConnectedCameraHost::DeletePicture(std::int32_t index) {
     return false;
   ReleasePicture(m_series[static_cast<std::size_t>(index)].get());
   m_series.erase(m_series.begin() + index);
+  ForgetMarksOutsideSeries();
   if (index == m_current && m_current >= GetPictureCount())
     --m_current;
   else if (index < m_current)
@@ -623,6 +624,7 @@ bool CConnectedCameraHost::DeletePicture(std::int32_t index) {
 void CConnectedCameraHost::ClearPictures() {
   m_series.clear();
   m_held.clear();
+  m_unsaved.clear();
   m_current = -1;
 }
 
@@ -630,9 +632,13 @@ void CConnectedCameraHost::AddToSeries(IPictureFromCamera* picture) {
   if (!picture)
     return;
   if (std::exchange(m_replaceSeries, false)) {
-    // Held pictures exist nowhere else: they stay.
-    std::erase_if(m_series,
-                  [this](const CRefPtr<IPictureFromCamera>& entry) { return !IsHeld(entry.get()); });
+    // Held pictures exist nowhere else, and unsaved ones that no queued
+    // save follows wait for the user: they stay.
+    std::erase_if(m_series, [this](const CRefPtr<IPictureFromCamera>& entry) {
+      const UnsavedMark* mark = FindMark(entry.get());
+      return !IsHeld(entry.get()) && !(mark && !mark->saveQueued);
+    });
+    ForgetMarksOutsideSeries();
   }
   m_series.emplace_back(picture);
   m_current = GetPictureCount() - 1;
@@ -642,10 +648,7 @@ void CConnectedCameraHost::HoldPicture(IPictureFromCamera* picture) {
   if (!picture || IsHeld(picture))
     return;
   m_held.emplace_back(picture);
-  const bool inSeries =
-      std::any_of(m_series.begin(), m_series.end(),
-                  [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
-  if (inSeries)
+  if (InSeries(picture))
     return;
   m_series.emplace_back(picture);
   if (m_current < 0)
@@ -660,6 +663,48 @@ void CConnectedCameraHost::ReleasePicture(IPictureFromCamera* picture) {
 bool CConnectedCameraHost::IsHeld(IPictureFromCamera* picture) const {
   return std::any_of(m_held.begin(), m_held.end(),
                      [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
+}
+
+const CConnectedCameraHost::UnsavedMark* CConnectedCameraHost::FindMark(IPictureFromCamera* picture) const {
+  const auto found = std::find_if(m_unsaved.begin(), m_unsaved.end(),
+                                  [picture](const UnsavedMark& mark) { return mark.picture == picture; });
+  return found == m_unsaved.end() ? nullptr : &*found;
+}
+
+bool CConnectedCameraHost::InSeries(IPictureFromCamera* picture) const {
+  return std::any_of(m_series.begin(), m_series.end(),
+                     [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
+}
+
+void CConnectedCameraHost::ForgetMarksOutsideSeries() {
+  std::erase_if(m_unsaved, [this](const UnsavedMark& mark) { return !InSeries(mark.picture); });
+}
+
+void CConnectedCameraHost::MarkUnsaved(IPictureFromCamera* picture, bool saveQueued) {
+  if (!picture || !InSeries(picture))
+    return;
+  const auto found = std::find_if(m_unsaved.begin(), m_unsaved.end(),
+                                  [picture](const UnsavedMark& mark) { return mark.picture == picture; });
+  if (found != m_unsaved.end())
+    found->saveQueued = saveQueued;
+  else
+    m_unsaved.push_back({picture, saveQueued});
+}
+
+void CConnectedCameraHost::MarkSaved(IPictureFromCamera* picture) {
+  std::erase_if(m_unsaved, [picture](const UnsavedMark& mark) { return mark.picture == picture; });
+  ReleasePicture(picture);
+}
+
+std::vector<IPictureFromCamera*> CConnectedCameraHost::UnsavedPictures(bool waitingOnly) const {
+  std::vector<IPictureFromCamera*> pictures;
+  for (const CRefPtr<IPictureFromCamera>& entry : m_series) {
+    const UnsavedMark* mark = FindMark(entry.get());
+    const bool wanted = waitingOnly ? (mark && !mark->saveQueued) || IsHeld(entry.get()) : mark != nullptr;
+    if (wanted)
+      pictures.push_back(entry.get());
+  }
+  return pictures;
 }
 
 std::uint64_t CConnectedCameraHost::GetHeldBytes() const {

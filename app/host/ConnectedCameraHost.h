@@ -26,6 +26,11 @@
 // still running, and no card keeps it) is held; replacing the series keeps
 // it until it is released.
 //
+// Unsaved marks: each picture of the series carries its own mark from its
+// transfer until a saver reports it saved. A marked picture that no queued
+// save follows (nor its card keeps after such a save failed) waits for the
+// user's save: replacing the series keeps it too.
+//
 // Stop (the destructor): the window stops receiving, the worker is asked to
 // stop (a request that stays, so a wait inside a job ends too), queued jobs
 // are dropped unrun, and the thread is joined within the stop deadline
@@ -152,6 +157,15 @@ public:
   void HoldPicture(IPictureFromCamera* picture);
   void ReleasePicture(IPictureFromCamera* picture);
   bool IsHeld(IPictureFromCamera* picture) const;
+  // Marks a picture of the series unsaved; saveQueued: a queued save follows
+  // it, and should that fail its card keeps it (replacing the series may
+  // drop it then, unless it is held).
+  void MarkUnsaved(IPictureFromCamera* picture, bool saveQueued = false);
+  // A saver reported the picture saved: its mark and its hold end.
+  void MarkSaved(IPictureFromCamera* picture);
+  // The unsaved pictures in series order: every one, or only those that
+  // wait for the user's save (no queued save) or are held.
+  std::vector<IPictureFromCamera*> UnsavedPictures(bool waitingOnly = false) const;
   bool HasHeldPictures() const { return !m_held.empty(); }
   std::size_t GetHeldCount() const { return m_held.size(); }
   // The encoded bytes of the held pictures.
@@ -172,6 +186,13 @@ public:
   static bool AnyWorkerAbandoned();
 
 private:
+  struct UnsavedMark {
+    IPictureFromCamera* picture;
+    bool saveQueued;
+  };
+  const UnsavedMark* FindMark(IPictureFromCamera* picture) const;
+  bool InSeries(IPictureFromCamera* picture) const;
+  void ForgetMarksOutsideSeries();
   bool Queue(std::int32_t type, const ICamExtraCommand* command, std::int32_t index, CSyncTakeTicket ticket,
              CameraCall call = {}, bool keepForSave = false, CardPicture erase = {});
 
@@ -185,6 +206,8 @@ private:
 
   std::vector<CRefPtr<IPictureFromCamera>> m_series;
   std::vector<CRefPtr<IPictureFromCamera>> m_held;
+  // Marks of pictures in m_series; each ends when its picture leaves the series.
+  std::vector<UnsavedMark> m_unsaved;
   std::int32_t m_current = -1;
   std::int32_t m_zoomDivisor = 4;
   bool m_replaceSeries = false;

@@ -9,7 +9,8 @@ namespace tarsel::host {
 
 CSynchronizedTake::CSynchronizedTake(const Params& params)
     : m_count(params.cameraCount), m_barrier(params.barrier), m_pictureCounter(params.pictureCounter),
-      m_saveFlag(params.saveFlag), m_results(EventSink::Create(params.resultReceiver)),
+      m_saveFlag(params.saveFlag), m_cameraNames(params.cameraNames),
+      m_results(EventSink::Create(params.resultReceiver)),
       m_arrived(static_cast<std::size_t>(params.cameraCount), false),
       m_completed(static_cast<std::size_t>(params.cameraCount), false),
       m_ticketGiven(static_cast<std::size_t>(params.cameraCount), false), m_pending(params.cameraCount) {}
@@ -104,8 +105,11 @@ void CSynchronizedTake::Complete(int slot, HRESULT code) {
     last = --m_pending == 0;
     // Posting under the lock keeps the camera reports of a take in front of
     // its final report, whichever threads complete.
-    if (code != 0)
-      m_results->Post(new SaveResultEvent(SaveResultEvent::kFailed, code));
+    if (code != 0) {
+      const auto index = static_cast<std::size_t>(slot);
+      m_results->Post(new SaveResultEvent(SaveResultEvent::kFailed, code,
+                                          index < m_cameraNames.size() ? m_cameraNames[index] : ""));
+    }
     if (last)
       m_results->Post(new SaveResultEvent(SaveResultEvent::kTakeEnded, 0));
   }

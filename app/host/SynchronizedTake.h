@@ -29,6 +29,7 @@
 #include <mutex>
 #include <span>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 class ICamExtraCommand;
@@ -50,6 +51,8 @@ public:
     // Carried for the window that saves the pictures of the take.
     std::int32_t pictureCounter = 0;
     bool saveFlag = false;
+    // The cameras' names by slot, for the failures reported (may be short).
+    std::vector<std::string> cameraNames;
   };
 
   // A take for cameraCount cameras (at least 1); null for fewer. Call on the
@@ -92,6 +95,7 @@ private:
   const std::chrono::milliseconds m_barrier;
   const std::int32_t m_pictureCounter;
   const bool m_saveFlag;
+  const std::vector<std::string> m_cameraNames;
   std::shared_ptr<EventSink> m_results;
 
   mutable std::mutex m_lock;

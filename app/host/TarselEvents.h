@@ -16,6 +16,7 @@
 #include <QEvent>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 class QObject;
@@ -117,7 +118,9 @@ private:
   std::intptr_t m_value;
 };
 
-// A result for the window that follows the all-cameras takes and saves.
+// A result for the window that follows the all-cameras takes and saves,
+// with the camera's name and the save's target (folder or server) where
+// they are known.
 class SaveResultEvent : public QEvent {
 public:
   // Its kinds: every camera of a take has reported (code 0); a camera of a
@@ -126,16 +129,21 @@ public:
   static constexpr std::int32_t kFailed = 1;
   static constexpr std::int32_t kNotStarted = 2;
 
-  SaveResultEvent(std::int32_t kind, HRESULT code)
-      : QEvent(WM_TARSEL_SAVE_RESULT), m_kind(kind), m_code(code) {}
+  SaveResultEvent(std::int32_t kind, HRESULT code, std::string camera = {}, std::string target = {})
+      : QEvent(WM_TARSEL_SAVE_RESULT), m_kind(kind), m_code(code), m_camera(std::move(camera)),
+        m_target(std::move(target)) {}
   ~SaveResultEvent() override { AcquireHandoff(this); }
 
   std::int32_t kind() const { return m_kind; }
   HRESULT code() const { return m_code; }
+  const std::string& camera() const { return m_camera; }
+  const std::string& target() const { return m_target; }
 
 private:
   std::int32_t m_kind;
   HRESULT m_code;
+  std::string m_camera;
+  std::string m_target;
 };
 
 } // namespace tarsel::host

@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QObject>
-#include <QTimer>
+#include <QSessionManager>
 
 #include <clocale>
 #include <cstdlib>
@@ -57,28 +57,26 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
     // as soon as the event loop runs, one during shut-down has nothing left
     // to close and cannot cut the shut-down short.
     tarsel::program::TerminationSignals terminations;
-    int terminationRequests = 0;
-    QObject::connect(&terminations, &tarsel::program::TerminationSignals::terminationRequested, &app,
-                     [&app, &terminationRequests] {
-                       try {
-                         CMainFrame* frame = app.MainFrame();
-                         if (!frame)
-                           return;
-                         // A request while a box is open (nobody may be there to
-                         // answer it), or a second request, ends without asking: the
-                         // boxes are closed and the frame closes once they are gone.
-                         if (++terminationRequests == 1 && !QApplication::activeModalWidget()) {
-                           frame->close();
-                           return;
-                         }
-                         frame->CloseWithoutAsking();
-                         for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
-                           QApplication::activeModalWidget()->close();
-                         QTimer::singleShot(50, frame, [frame] { frame->close(); });
-                       } catch (...) {
-                         // Nothing more can be done for a termination request.
-                       }
-                     });
+    QObject::connect(&terminations, &tarsel::program::TerminationSignals::terminationRequested, &app, [&app] {
+      try {
+        // The first request asks about unsaved pictures, open
+        // boxes or not; a second one rescues them and ends.
+        if (CMainFrame* frame = app.MainFrame())
+          frame->RequestClose(true);
+      } catch (...) {
+        // Nothing more can be done for a termination request.
+      }
+    });
+    // The session ends: nobody is left to answer, the unsaved pictures are
+    // rescued and the program ends.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &app, [&app](QSessionManager&) {
+      try {
+        if (CMainFrame* frame = app.MainFrame())
+          frame->RequestClose(false);
+      } catch (...) {
+        // Nothing more can be done when the session ends.
+      }
+    });
     if (app.InitInstance()) {
       exitCode = QApplication::exec();
     } else {

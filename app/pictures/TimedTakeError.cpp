@@ -2,6 +2,8 @@
 
 #include "env/FormatStdString.h"
 
+#include <utility>
+
 namespace {
 constexpr unsigned long kTextSize = 260;
 } // namespace
@@ -10,14 +12,21 @@ CTimedTakeError::CTimedTakeError(long code, const char* text)
     : _brantel_take_error(static_cast<HRESULT>(code), text), m_time(false) {}
 
 CTimedTakeError::CTimedTakeError(const CTimedTakeError& other)
-    : _brantel_take_error(other), m_time(other.m_time) {}
+    : _brantel_take_error(other), m_time(other.m_time), m_camera(other.m_camera), m_target(other.m_target) {}
 
 CTimedTakeError& CTimedTakeError::operator=(const CTimedTakeError& other) {
   if (this == &other)
     return *this;
   _brantel_take_error::operator=(other);
   m_time = other.m_time;
+  m_camera = other.m_camera;
+  m_target = other.m_target;
   return *this;
+}
+
+void CTimedTakeError::SetPlace(std::string camera, std::string target) {
+  m_camera = std::move(camera);
+  m_target = std::move(target);
 }
 
 CTimedTakeError::~CTimedTakeError() = default;

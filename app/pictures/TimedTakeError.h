@@ -1,6 +1,7 @@
-// An error record stamped with the time it was made (UTC), as the time-lapse
-// error list collects and shows it, and the text getters of that list's
-// columns: date and time, source (the facility's name), description, code.
+// An error record stamped with the time it was made (UTC) and the camera and
+// target it concerns, as the time-lapse error list collects and shows it,
+// and the text getters of that list's columns: date and time, source (the
+// facility's name), description, code.
 // Plain value type; each thread uses its own copies.
 #pragma once
 
@@ -20,9 +21,16 @@ public:
   // Local date and time of the failure; empty when it cannot be formatted.
   void GetTimeText(std::string& text) const;
   const TarselFileTime& Time() const { return m_time; }
+  // Where the failure arose: the camera's name and the save's target
+  // (folder or server); empty where unknown.
+  void SetPlace(std::string camera, std::string target);
+  const std::string& Camera() const { return m_camera; }
+  const std::string& Target() const { return m_target; }
 
 private:
   TarselFileTime m_time;
+  std::string m_camera;
+  std::string m_target;
 };
 
 // The name of the error's facility.

@@ -1,5 +1,6 @@
 #include "app/saving/SaveDllWrapper.h"
 
+#include "app/saving/SaveDllDisplayInfo.h"
 #include "app/ui/ProgramFolder.h"
 #include "platform/Win32Error.h"
 
@@ -94,6 +95,17 @@ HRESULT CSaveDllWrapper::DisplayInfo(ITarselSettings* settings, ISaveDllDisplayI
     return E_FAIL;
   m_displayInfo(settings, display);
   return 0;
+}
+
+std::string CSaveDllWrapper::Location(ITarselSettings* settings) {
+  try {
+    CSaveDllDisplayInfo display;
+    if (DisplayInfo(settings, &display) != 0)
+      return {};
+    return display.GetLocation();
+  } catch (...) {
+    return {};
+  }
 }
 
 bool CSaveDllWrapper::IsValid() {

@@ -29,6 +29,8 @@ public:
   // SavSaveBunchUI; 0x80004005 when not bound.
   virtual HRESULT SaveBunchUI(HWND owner, ISaveInfo* info, IPictureFromCamera** pictures,
                               ITarselSettings* settings, std::int32_t count);
+  // SavSaveBunchUI is bound.
+  virtual bool OffersSeriesSave() const { return m_saveBunchUI != nullptr; }
   // SavPropPage; 0x80004005 when not bound.
   virtual HRESULT PropPage(ITarselSettings* settings, IPropSheetCallback* sheet, PROPSHEETPAGE** page);
   // SavProcessError; 0 (save again) when not bound.
@@ -39,6 +41,9 @@ public:
   virtual void Abort() noexcept;
   // SavDisplayInfo, then 0; 0x80004005 when not bound.
   virtual HRESULT DisplayInfo(ITarselSettings* settings, ISaveDllDisplayInfo* display);
+  // Where the plug-in saves (the location of its display information);
+  // empty when it tells none or fails. Throws nothing.
+  std::string Location(ITarselSettings* settings);
   // Both SavSave and SavDisplayInfo are bound.
   virtual bool IsValid();
 

@@ -12,9 +12,9 @@ QEvent::Type SaveOutcomeEvent::Type() {
 }
 
 SaveOutcomeEvent::SaveOutcomeEvent(SaveOutcome outcome, HRESULT code, CRefPtr<IPictureFromCamera> picture,
-                                   std::string target)
+                                   std::string target, std::string camera)
     : QEvent(Type()), m_outcome(outcome), m_code(code), m_picture(std::move(picture)),
-      m_target(std::move(target)) {}
+      m_target(std::move(target)), m_camera(std::move(camera)) {}
 
 SaveOutcomeEvent::~SaveOutcomeEvent() {
   host::AcquireHandoff(this);

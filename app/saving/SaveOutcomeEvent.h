@@ -33,9 +33,10 @@ class SaveOutcomeEvent : public QEvent {
 public:
   static QEvent::Type Type();
 
-  // target: the saver's location text (folder or server), empty when unknown.
-  SaveOutcomeEvent(SaveOutcome outcome, HRESULT code, CRefPtr<IPictureFromCamera> picture,
-                   std::string target);
+  // target: the saver's location text (folder or server), empty when unknown;
+  // camera: the name of the picture's camera (the frame's copy).
+  SaveOutcomeEvent(SaveOutcome outcome, HRESULT code, CRefPtr<IPictureFromCamera> picture, std::string target,
+                   std::string camera = {});
   ~SaveOutcomeEvent() override;
 
   SaveOutcome outcome() const { return m_outcome; }
@@ -45,12 +46,14 @@ public:
   // The picture of the job (null in the frame's copy).
   IPictureFromCamera* picture() const { return m_picture.get(); }
   const std::string& target() const { return m_target; }
+  const std::string& camera() const { return m_camera; }
 
 private:
   SaveOutcome m_outcome;
   HRESULT m_code;
   CRefPtr<IPictureFromCamera> m_picture;
   std::string m_target;
+  std::string m_camera;
 };
 
 } // namespace tarsel::saving

@@ -1,7 +1,6 @@
 #include "app/saving/SaveThread.h"
 
 #include "app/host/TarselEvents.h"
-#include "app/saving/SaveDllDisplayInfo.h"
 #include "app/saving/SaveDllWrapper.h"
 #include "env/BrantelTakeError.h"
 #include "env/ErrorReport.h"
@@ -75,8 +74,8 @@ struct SaveCore {
   }
 
   void PostResult(std::int32_t kind, HRESULT code) { sink->Post(new host::SaveResultEvent(kind, code)); }
-  void PostOutcome(SaveOutcome outcome, HRESULT code, const std::string& target) {
-    sink->Post(new SaveOutcomeEvent(outcome, code, {}, target));
+  void PostOutcome(SaveOutcome outcome, HRESULT code, const std::string& target, const char* camera) {
+    sink->Post(new SaveOutcomeEvent(outcome, code, {}, target, camera ? camera : ""));
   }
   void PostLength(std::size_t length) { sink->Post(new SaveQueueLengthEvent(length)); }
 };
@@ -148,16 +147,7 @@ JobEnd SaveJob(SaveCore& core, CSaveInfoMultiPics& job, const std::stop_token& s
 
 // Where the saver saves (its display information), for the log and the box.
 std::string TargetOf(SaveCore& core, CSaveDllWrapper* saver) {
-  if (!saver)
-    return {};
-  try {
-    CSaveDllDisplayInfo display;
-    if (saver->DisplayInfo(core.settings, &display) != 0)
-      return {};
-    return display.GetLocation();
-  } catch (...) {
-    return {};
-  }
+  return saver ? saver->Location(core.settings) : std::string();
 }
 
 std::string PictureNameOf(CSaveInfoMultiPics& job) {
@@ -196,7 +186,7 @@ void RunJob(SaveCore& core, CSaveInfoMultiPics& job, const std::stop_token& stop
     LogFailedSave(job, end, target);
   job.Notice().Report(end.outcome, end.code, cancelled ? std::string() : target);
   if (!cancelled)
-    core.PostOutcome(end.outcome, end.code, target);
+    core.PostOutcome(end.outcome, end.code, target, job.GetCameraId());
 }
 
 void SaveWorker(const std::stop_token& stop, SaveCore& core) {

@@ -59,8 +59,8 @@ TARSEL_SAVER_EXPORT int SavSaveBunchUI(HWND owner, ISaveInfo* info, IPictureFrom
     if (!info)
       ThrowError(E_INVALIDARG);
     CSaveBunchDlg dialog(WidgetOf(owner), *info, pictures, count < 0 ? 0 : count, settings);
-    dialog.exec();
-    return 0;
+    // Cancel wrote nothing: the pictures are not saved.
+    return dialog.exec() == QDialog::Accepted ? 0 : kSaverCancelled;
   });
 }
 

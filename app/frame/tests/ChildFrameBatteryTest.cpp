@@ -166,7 +166,9 @@ TEST_F(BatteryWindowTest, EveryPaneShowsItsWidestTextWholeAndALongerStatusWidens
     SCOPED_TRACE(status);
     window->SetStatusText(status);
     pumpFor(5ms);
-    const auto panes = window->findChild<QStatusBar*>()->findChildren<QLabel*>();
+    auto panes = window->findChild<QStatusBar*>()->findChildren<QLabel*>();
+    // The count of unsaved pictures shows only while there are some.
+    panes.removeIf([](const QLabel* label) { return label->isHidden(); });
     ASSERT_EQ(panes.size(), 5);
     for (const QLabel* pane : panes) {
       EXPECT_FALSE(pane->text().isEmpty());

@@ -11,6 +11,8 @@
 #include "app/cameras/dialogs/CapturePropertiesDialog.h"
 #include "app/core/ICameraHiLevel.h"
 #include "app/core/ICapabilitiesCallback.h"
+#include "app/core/ResString.h"
+#include "app/frame/AutoTakePicturesDlg.h"
 #include "app/frame/CameraTypesDialog.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/PreviewWnd.h"
@@ -18,6 +20,8 @@
 #include "app/host/ConnectedCameraHost.h"
 #include "app/saving/SaveDllList.h"
 #include "app/testsupport/VeskSimulator.h"
+#include "app/ui/DialogControls.h"
+#include "app/ui/MessageQuestion.h"
 #include "env/CamStorageDir.h"
 #include "env/FacilityRegistry.h"
 #include "hostapi/ICamSdkSettings.h"
@@ -31,6 +35,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -41,6 +46,8 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 using namespace std::chrono_literals;
 using tarsel::frame::test::chooseInFileDialog;
@@ -188,6 +195,25 @@ protected:
   static std::string bytesOf(IPictureFromCamera* picture) {
     return picture ? std::string(reinterpret_cast<const char*>(picture->GetData()), picture->GetDataSize())
                    : std::string();
+  }
+
+  // Automatic saves after a take into a folder that cannot be made: the
+  // camera keeps no copy, so the window is the only place of each picture.
+  MainFrameOptions savingWhereNothingCanBeSaved() {
+    tarsel::test::writeFile(m_folder.file("plain"), "x");
+    ITarselConfigSettings* user = nullptr;
+    EXPECT_EQ(settings()->GetUserSettings(&user, false), 0);
+    EXPECT_EQ(user->SetAutoSaveAfterTakingSingle(true), 0);
+    EXPECT_EQ(user->SetLastMethodOfSaving("File"), 0);
+    user->Release();
+    ISaverSettings* saver = nullptr;
+    EXPECT_EQ(settings()->GetSaverSettings("FILE", &saver, false), 0);
+    EXPECT_EQ(saver->SetString("RootDir", (m_folder.file("plain") + "/saved").c_str()), 0);
+    saver->Release();
+    m_savers = std::make_unique<CSaveDllList>(0, binDir());
+    MainFrameOptions options = optionsFor({});
+    options.savers = m_savers.get();
+    return options;
   }
 
   CdSimStats stats() const {
@@ -411,23 +437,7 @@ TEST_F(MainFrameCanon, AnUnpluggedTransferIsToldOnceAndTheReplugedCameraTakesAga
 TEST_F(MainFrameCanon, PicturesWhoseSaveFailedStayInTheWindowUntilTheUserSavesThemAndTakingStopsAtTheBound) {
   ASSERT_TRUE(m_sim.ok) << dlerror();
   ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
-  // Automatic saves after a take into a folder that cannot be made: the
-  // camera keeps no copy, so the window is the only place of each picture.
-  tarsel::test::writeFile(m_folder.file("plain"), "x");
-  {
-    ITarselConfigSettings* user = nullptr;
-    ASSERT_EQ(settings()->GetUserSettings(&user, false), 0);
-    EXPECT_EQ(user->SetAutoSaveAfterTakingSingle(true), 0);
-    EXPECT_EQ(user->SetLastMethodOfSaving("File"), 0);
-    user->Release();
-    ISaverSettings* saver = nullptr;
-    ASSERT_EQ(settings()->GetSaverSettings("FILE", &saver, false), 0);
-    EXPECT_EQ(saver->SetString("RootDir", (m_folder.file("plain") + "/saved").c_str()), 0);
-    saver->Release();
-  }
-  m_savers = std::make_unique<CSaveDllList>(0, binDir());
-  MainFrameOptions options = optionsFor({});
-  options.savers = m_savers.get();
+  MainFrameOptions options = savingWhereNothingCanBeSaved();
   options.child.heldPictureLimit = 2;
   CMainFrame& frame = startWithWindows(options, 1);
   const QPointer<CChildFrame> window = canonWindow();
@@ -471,6 +481,72 @@ TEST_F(MainFrameCanon, PicturesWhoseSaveFailedStayInTheWindowUntilTheUserSavesTh
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 0u);
   EXPECT_FALSE(window->HasUnsavedPictures());
   EXPECT_EQ(m_errors.size(), 1u);
+}
+
+TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASecondRequestDuringATimeLapse) {
+  ASSERT_TRUE(m_sim.ok) << dlerror();
+  ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
+  const std::string rescue = std::string(CCamConfigDir().GetPath()) + "/Rescued pictures";
+  const MainFrameOptions options = savingWhereNothingCanBeSaved();
+  CMainFrame& frame = startWithWindows(options, 1);
+  const QPointer<CChildFrame> window = canonWindow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(takeInWindow(window, 1));
+  std::multiset<std::string> taken = {lastPayload()};
+  ASSERT_TRUE(pumpUntil([&] { return !m_errors.empty() && frame.SaveQueueLength() == 0; }, kPatience));
+
+  // A close request while a box is open closes the box and asks; "Cancel" keeps everything.
+  m_answer = tarsel::ui::IDCANCEL;
+  const auto asked = [&](const QString& text) {
+    return std::count_if(m_questions.begin(), m_questions.end(),
+                         [&](const QString& q) { return q.contains(text); });
+  };
+  const QString question = QString::fromLatin1(CResString(61278).c_str());
+  QTimer::singleShot(0, &frame, [&frame] { frame.RequestClose(true); });
+  QMessageBox(QMessageBox::Critical, "Tarsel", "The pictures could not be saved.", QMessageBox::Ok, &frame)
+      .exec();
+  ASSERT_TRUE(pumpUntil([&] { return asked(question) == 1; }, kPatience));
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_EQ(window->GetHost()->GetHeldCount(), 1u);
+
+  // A second request while a time-lapse series runs asks nothing: both
+  // held pictures go to the rescue folder, byte for byte, under their names.
+  QTimer poll;
+  bool started = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<CAutoTakePicturesDlg*>(QApplication::activeModalWidget());
+    if (dialog && !std::exchange(started, true))
+      dialog->findChild<QPushButton*>(tarsel::ui::ControlName(CAutoTakePicturesDlg::IDC_START))->click();
+    else if (dialog && window->GetHost()->GetHeldCount() == 2 && !dialog->Errors().empty()) {
+      // The series' list names the camera and the folder of the failed save.
+      EXPECT_EQ(dialog->Errors().back().Camera(), window->CameraName().toStdString());
+      EXPECT_EQ(dialog->Errors().back().Target(), m_folder.file("plain") + "/saved");
+      frame.RequestClose(true);
+    }
+  });
+  poll.start(5);
+  frame.RunCommand(cmd::TimeLapse);
+  poll.stop();
+  taken.insert(lastPayload());
+  ASSERT_TRUE(pumpUntil([&] { return !frame.isVisible(); }, kPatience));
+  EXPECT_EQ(asked(question), 1) << testing::PrintToString(m_questions);
+  std::multiset<std::string> rescued;
+  for (const auto& entry : std::filesystem::directory_iterator(rescue))
+    if (entry.path().filename().string()[0] != '.')
+      rescued.insert(readFile(entry.path().string()));
+  // Compared as a whole without printing the pictures' bytes.
+  EXPECT_TRUE(rescued == taken) << rescued.size() << " rescued, " << taken.size() << " taken";
+  const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
+  EXPECT_NE(log.find("rescued to \"" + rescue), std::string::npos) << log;
+
+  // The next start says once where they wait; the start after says nothing.
+  for (const int told : {1, 0}) {
+    destroyFrame();
+    m_questions.clear();
+    start(optionsFor({}));
+    pumpFor(50ms);
+    EXPECT_EQ(asked(QString::fromStdString(rescue)), told);
+  }
 }
 
 TEST_F(MainFrameCanon, ASavedProfileBringsTheCameraBackAndOneOfAnotherTypeAppliesNothing) {

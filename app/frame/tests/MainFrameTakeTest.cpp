@@ -289,7 +289,7 @@ TEST_F(MainFrameTake, UnsavedPicturesAreAskedAboutAndCancelKeepsTheFrameOpen) {
   EXPECT_EQ(frame.ActiveCameraWindow(), window);
 
   // A termination request while the question is open closes without asking
-  // again and logs what was left unsaved.
+  // again; the unsaved picture waits in the rescue folder, logged.
   const auto previous =
       tarsel::ui::SetAskUserHook([&frame](const QString&, tarsel::ui::Buttons, tarsel::ui::Icon) {
         frame.CloseWithoutAsking();
@@ -299,5 +299,5 @@ TEST_F(MainFrameTake, UnsavedPicturesAreAskedAboutAndCancelKeepsTheFrameOpen) {
   tarsel::ui::SetAskUserHook(previous);
   EXPECT_TRUE(frame.CameraWindows().empty());
   const std::string errorLog = tarsel::test::readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
-  EXPECT_NE(errorLog.find("pictures left unsaved in camera window"), std::string::npos);
+  EXPECT_NE(errorLog.find("was not saved; it was rescued to"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include "app/cameras/vesk/VeskLibrary.h"
 #include "app/core/IConnectedCameras.h"
 #include "app/core/TimeLapseSchedule.h"
+#include "app/saving/RescueFolder.h"
 #include "app/settings/TarselSettings.h"
 #include "app/ui/MessageQuestion.h"
 #include "env/CamStorageDir.h"
@@ -15,8 +16,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <thread>
 
 namespace tarsel::frame::test {
@@ -110,6 +113,21 @@ void chooseInFileDialog(const std::string& path, QString* started) {
   timer->start(1);
 }
 
+void fillSeriesSaveDialog(const std::string& folder) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->windowTitle() != QStringLiteral("Save Whole Series"))
+      return;
+    timer->stop();
+    timer->deleteLater();
+    // The folder's field is the dialog's first.
+    dialog->findChildren<QLineEdit*>().front()->setText(QString::fromStdString(folder));
+    dialog->accept();
+  });
+  timer->start(1);
+}
+
 std::int64_t utcTime(int year, int month, int day, int hour, int minute, int second) {
   return static_cast<std::int64_t>(
       TarselFileTime(tarsel::core::CalendarTime(year, month, day, hour, minute, second)));
@@ -144,6 +162,8 @@ void useVeskModels(const std::vector<std::string>& models) {
 }
 
 void FrameTest::SetUp() {
+  // A test's home outlives its run: no pictures rescued by an earlier run.
+  std::filesystem::remove_all(tarsel::saving::RescueFolder::DefaultPath());
   m_settings = new CTarselSettings();
   m_settings->AddRef();
   SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, MessageBoxIcon) {

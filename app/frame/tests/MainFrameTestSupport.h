@@ -90,6 +90,10 @@ void closeTimeLapseDialogWhenShown(int& opened);
 // receives the folder it showed first.
 void chooseInFileDialog(const std::string& path, QString* started);
 
+// Accepts the next "Save Whole Series" dialog with `folder` (which exists)
+// as soon as it shows.
+void fillSeriesSaveDialog(const std::string& folder);
+
 // The UTC count of the calendar fields.
 std::int64_t utcTime(int year, int month, int day, int hour, int minute, int second);
 

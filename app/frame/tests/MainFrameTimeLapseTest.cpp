@@ -144,11 +144,17 @@ TEST_F(MainFrameTimeLapse, ErrorsAreListedAndASaveErrorDuringATakeNeitherEndsItN
   EXPECT_EQ(text(CAutoTakePicturesDlg::IDC_ERROR_COUNT), "Number of Errors: 1");
   ASSERT_TRUE(control<QPushButton>(&dialog, CAutoTakePicturesDlg::IDC_DISPLAY)->isVisible());
   std::vector<QString> rows;
+  bool widened = false;
   QTimer::singleShot(0, [&] {
     if (auto* list = dialog.ErrorList()) {
       auto* tree = static_cast<CDisplayErrorsDlg*>(list)->List();
       for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        rows.push_back(tree->topLevelItem(i)->text(3));
+        rows.push_back(tree->topLevelItem(i)->text(1) + " " + tree->topLevelItem(i)->text(5));
+      // The description's column takes a share of a wider dialog.
+      const int description = tree->columnWidth(4);
+      list->resize(list->width() + 300, list->height());
+      QApplication::processEvents();
+      widened = tree->columnWidth(4) > description;
       list->accept();
     } else if (QWidget* modal = QApplication::activeModalWidget()) {
       ADD_FAILURE() << "the error list is not the dialog's";
@@ -156,7 +162,8 @@ TEST_F(MainFrameTimeLapse, ErrorsAreListedAndASaveErrorDuringATakeNeitherEndsItN
     }
   });
   click(CAutoTakePicturesDlg::IDC_DISPLAY);
-  EXPECT_EQ(rows, std::vector<QString>{"0x81040010"});
+  EXPECT_EQ(rows, std::vector<QString>{m_frame->CameraWindows()[0]->CameraName() + " 0x81040010"});
+  EXPECT_TRUE(widened);
 
   // A series of three: the second take is held in the cameras while a save
   // error of the first picture arrives and Stop is pressed.

@@ -26,6 +26,7 @@
 #include "app/saving/SaveDllWrapper.h"
 #include "app/testsupport/VeskSimulator.h"
 #include "app/ui/DialogControls.h"
+#include "app/ui/MessageQuestion.h"
 #include "env/CamStorageDir.h"
 #include "env/TarselFileTime.h"
 #include "hostapi/ISaverSettings.h"
@@ -39,6 +40,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -370,6 +372,69 @@ TEST_F(MainFrameVesk, ASecondSessionSavesAfterTheFirstSessionsPicturesAndReplace
     all.insert(path);
   }
   EXPECT_EQ(filesBelow(root), all);
+  EXPECT_EQ(m_errors, std::vector<std::string>{});
+}
+
+TEST_F(MainFrameVesk, EveryPictureOfABracketStaysUnsavedUntilSaveAllOrExitYesSavesAllThreeByteForByte) {
+  // Automatic saves after all-cameras takes only; the cards keep none of a
+  // bracket's three pictures.
+  saveFilesUnder(m_folder.file("saved"));
+  {
+    ITarselConfigSettings* user = nullptr;
+    ASSERT_EQ(settings()->GetUserSettings(&user, false), 0);
+    EXPECT_EQ(user->SetLeavePictureInCamera(false), 0);
+    EXPECT_EQ(user->SetBracketingNumPics(3), 0);
+    user->Release();
+  }
+  CMainFrame& frame = startWithBothWindows();
+  const QPointer<CChildFrame> window = windowOf("XC-701");
+  ASSERT_TRUE(window);
+  frame.MdiArea()->setActiveSubWindow(window);
+  tarsel::host::CConnectedCameraHost* host = window->GetHost();
+  // Takes a bracket; the bytes of the window's unsaved pictures then.
+  const auto takeBracket = [&] {
+    EXPECT_TRUE(frame.RunCommand(cmd::TakePicture));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          return host->UnsavedPictures(true).size() == 3 && !window->IsBracketingRunning() &&
+                 !window->IsBusy();
+        },
+        kPatience));
+    std::multiset<std::string> bytes;
+    for (IPictureFromCamera* picture : host->UnsavedPictures(true))
+      bytes.insert(bytesOf(picture));
+    return bytes;
+  };
+  // The series save's dialog writes into `folder`; the bytes written there.
+  const auto saveSeriesInto = [&](const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    tarsel::frame::test::fillSeriesSaveDialog(folder);
+  };
+  const auto bytesBelow = [&](const std::string& folder) {
+    std::multiset<std::string> bytes;
+    for (const std::string& path : filesBelow(folder))
+      bytes.insert(readFile(path));
+    return bytes;
+  };
+  const std::multiset<std::string> first = takeBracket();
+  // An all-cameras take saved automatically hides none of them.
+  ASSERT_TRUE(frame.RunCommand(cmd::AllCamerasTakePicture));
+  ASSERT_TRUE(pumpUntil([&] { return m_takesEnded == 1 && host->UnsavedPictures().size() == 3; }, kPatience));
+  EXPECT_TRUE(window->HasUnsavedPictures());
+  EXPECT_EQ(window->UnsavedCountText().toStdString(), "Unsaved: 3");
+  saveSeriesInto(m_folder.file("all"));
+  ASSERT_TRUE(frame.RunCommand(cmd::SaveAll));
+  EXPECT_EQ(bytesBelow(m_folder.file("all")), first);
+  EXPECT_FALSE(window->HasUnsavedPictures());
+  EXPECT_TRUE(window->UnsavedCountText().isEmpty());
+  EXPECT_FALSE(frame.CommandState(cmd::SaveAll).enabled);
+
+  // Exit > "Yes" saves a second bracket whole; the frame closes then.
+  const std::multiset<std::string> second = takeBracket();
+  m_answer = tarsel::ui::IDYES;
+  saveSeriesInto(m_folder.file("exit"));
+  EXPECT_TRUE(frame.close());
+  EXPECT_EQ(bytesBelow(m_folder.file("exit")), second);
   EXPECT_EQ(m_errors, std::vector<std::string>{});
 }
 
