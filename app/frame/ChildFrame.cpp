@@ -78,6 +78,7 @@ CChildFrame::CChildFrame(IChildFrameSite* site, Options options, QWidget* parent
   }
   m_unsavedCount = new QLabel(m_statusBar);
   m_unsavedCount->setObjectName(QStringLiteral("unsavedCount"));
+  m_unsavedCount->setTextFormat(Qt::PlainText);
   m_unsavedCount->hide();
   m_statusBar->addPermanentWidget(m_unsavedCount);
   layout->addWidget(m_statusBar);
