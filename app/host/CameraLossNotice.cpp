@@ -1,30 +1,70 @@
 #include "app/host/CameraLossNotice.h"
 
+#include "app/host/TarselEvents.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QPointer>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
 namespace tarsel::host {
 namespace {
 
-struct Listener {
-  QPointer<QObject> receiver;
-  std::function<void()> call;
+const QEvent::Type kCameraLost = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Made by the first listener, on the user-interface thread, as a child of
+// the application object; announcements are posted to it.
+class LossHub : public QObject {
+public:
+  explicit LossHub(QObject* parent);
+  ~LossHub() override;
+
+  void add(QObject* receiver, std::function<void()> call) {
+    m_listeners.push_back({receiver, std::move(call)});
+  }
+
+protected:
+  bool event(QEvent* event) override;
+
+private:
+  struct Listener {
+    QPointer<QObject> receiver;
+    std::function<void()> call;
+  };
+  void tellListeners();
+
+  std::vector<Listener> m_listeners;
 };
 
-// Used on the user-interface thread only.
-std::vector<Listener>& listeners() {
-  static std::vector<Listener> list;
-  return list;
+std::atomic<LossHub*>& hub() {
+  static std::atomic<LossHub*> instance{nullptr};
+  return instance;
 }
 
-void tellListeners() {
-  std::erase_if(listeners(), [](const Listener& listener) { return !listener.receiver; });
+LossHub::LossHub(QObject* parent) : QObject(parent) {
+  hub() = this;
+}
+
+LossHub::~LossHub() {
+  hub() = nullptr;
+}
+
+bool LossHub::event(QEvent* event) {
+  // Posted from another thread: taken over before it is read.
+  AcquireHandoff(event);
+  if (event->type() != kCameraLost)
+    return QObject::event(event);
+  tellListeners();
+  return true;
+}
+
+void LossHub::tellListeners() {
+  std::erase_if(m_listeners, [](const Listener& listener) { return !listener.receiver; });
   // A listener may add another: call a copy.
-  const std::vector<Listener> now = listeners();
+  const std::vector<Listener> now = m_listeners;
   for (const Listener& listener : now) {
     if (!listener.receiver)
       continue;
@@ -39,15 +79,17 @@ void tellListeners() {
 } // namespace
 
 void AnnounceCameraLoss() {
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!application)
-    return;
-  QMetaObject::invokeMethod(application, &tellListeners, Qt::QueuedConnection);
+  if (LossHub* receiver = hub().load())
+    PostToUserInterfaceThread(receiver, new QEvent(kCameraLost));
 }
 
 void ListenForCameraLoss(QObject* receiver, std::function<void()> listener) {
-  if (receiver && listener)
-    listeners().push_back({receiver, std::move(listener)});
+  if (!receiver || !listener || !QCoreApplication::instance())
+    return;
+  LossHub* listeners = hub().load();
+  if (!listeners)
+    listeners = new LossHub(QCoreApplication::instance());
+  listeners->add(receiver, std::move(listener));
 }
 
 } // namespace tarsel::host

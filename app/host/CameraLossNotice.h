@@ -4,10 +4,11 @@
 // refresh that shows the camera's window disconnected).
 //
 // Threads: AnnounceCameraLoss may be called from any thread, a call-back of
-// an SDK among them; the listeners run on the application object's thread
-// (the user-interface thread) in a later turn of its event loop, one turn
-// per announcement. ListenForCameraLoss on that thread only. Without an
-// application object an announcement goes nowhere.
+// an SDK among them, while the application object lives; the listeners run
+// on the user-interface thread in a later turn of its event loop, one turn
+// per announcement. ListenForCameraLoss on that thread only, once the
+// application object is made. Before the first listener an announcement
+// goes nowhere.
 #pragma once
 
 #include <functional>
