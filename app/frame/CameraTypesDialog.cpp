@@ -5,6 +5,7 @@
 #include "app/ui/ResText.h"
 
 #include <QDialogButtonBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +16,9 @@ CameraTypesDialog::CameraTypesDialog(const std::vector<ISdkPropertyPage*>& pages
   setWindowTitle(tarsel::ui::ResText(tarsel::core::ids::IDS_SELECT_CAMERA_MODELS));
   auto* layout = new QVBoxLayout(this);
   m_tabs = new QTabWidget(this);
+  // The dialog is as wide as every family's tab, none cut or scrolled.
+  m_tabs->tabBar()->setUsesScrollButtons(false);
+  m_tabs->tabBar()->setElideMode(Qt::ElideNone);
   layout->addWidget(m_tabs);
   for (ISdkPropertyPage* page : pages) {
     QWidget* widget = page ? page->GetPropertyPage() : nullptr;

@@ -1,6 +1,7 @@
 #include "app/frame/DeviceWatcher.h"
 
 #include "app/frame/DeviceFolderWatcher.h"
+#include "app/host/CameraLossNotice.h"
 
 #include <cstdlib>
 #include <string>
@@ -33,6 +34,15 @@ std::unique_ptr<IDeviceWatcher> MakeUsbSocketWatcher() {
   return DeviceFolderWatcher::Create(folder, std::move(name), DeviceFolderWatcher::NodeNames::Exact);
 }
 
+// A camera whose family saw it leave (an SDK's own removal event, a call
+// failing with the device gone) counts as a removed device.
+std::unique_ptr<IDeviceWatcher> MakeCameraLossWatcher() {
+  auto watcher = std::make_unique<IDeviceWatcher>();
+  IDeviceWatcher* removed = watcher.get();
+  tarsel::host::ListenForCameraLoss(removed, [removed] { emit removed->deviceRemoved(); });
+  return watcher;
+}
+
 } // namespace
 
 std::unique_ptr<IDeviceWatcher> MakeDeviceWatcher() {
@@ -42,6 +52,7 @@ std::unique_ptr<IDeviceWatcher> MakeDeviceWatcher() {
   if (folder && *folder)
     watchers.push_back(DeviceFolderWatcher::Create(folder, kVeskNodePrefix));
   watchers.push_back(MakeUsbSocketWatcher());
+  watchers.push_back(MakeCameraLossWatcher());
   return CombineDeviceWatchers(std::move(watchers));
 }
 

@@ -1,8 +1,13 @@
 #include "app/ui/DialogControls.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace tarsel::ui {
 
@@ -40,6 +45,20 @@ void UseDialogFrame(QDialog* dialog) {
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   if (QLayout* layout = dialog->layout())
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void FitWindowTitle(QWidget* window) {
+  // Window managers draw titles in a font like the application's, often bold.
+  QFont titleFont = QApplication::font();
+  titleFont.setBold(true);
+  const QFontMetrics metrics(titleFont);
+  // The icon and the close, minimise and maximise buttons beside the title.
+  const int buttons = 4 * 2 * metrics.height();
+  int width = metrics.horizontalAdvance(window->windowTitle()) + buttons;
+  if (const QScreen* screen = window->screen())
+    width = std::min(width, screen->availableGeometry().width());
+  const QSize natural = window->sizeHint();
+  window->resize(std::max(width, natural.width()), natural.height());
 }
 
 } // namespace tarsel::ui

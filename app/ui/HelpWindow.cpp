@@ -9,10 +9,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace tarsel::ui {
@@ -58,6 +61,14 @@ QToolButton* makeButton(QWidget* parent, const QString& text) {
   button->setText(text);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   return button;
+}
+
+// The window frame's widths around the window's contents.
+QMargins frameOf(const QWidget* window) {
+  const QRect outer = window->frameGeometry();
+  const QRect inner = window->geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
 }
 
 } // namespace
@@ -118,6 +129,7 @@ bool HelpWindow::Display(QWidget* parent, const QUrl& page) {
   if (!window->showPage(page, parent))
     return false;
   window->attachToModalDialog();
+  window->placeOnScreen(parent ? parent->window() : QApplication::activeWindow());
   window->show();
   window->raise();
   window->activateWindow();
@@ -166,12 +178,15 @@ void HelpWindow::attachToModalDialog() {
     standAlone();
     return;
   }
-  const QRect place = geometry();
+  // The position includes the frame; a new parent makes a new window that
+  // would otherwise lose it.
+  const QPoint place = pos();
   if (m_owner)
     m_owner->removeEventFilter(this);
   m_owner = modal;
   setParent(modal, Qt::Window);
-  setGeometry(place);
+  if (m_placed)
+    move(place);
   modal->installEventFilter(this);
 }
 
@@ -181,11 +196,54 @@ void HelpWindow::standAlone() {
   m_owner->removeEventFilter(this);
   m_owner = nullptr;
   const bool wasVisible = isVisible();
-  const QRect place = geometry();
+  const QPoint place = pos();
   setParent(nullptr, Qt::Window);
-  setGeometry(place);
+  if (m_placed)
+    move(place);
   if (wasVisible)
     show();
+}
+
+void HelpWindow::placeOnScreen(const QWidget* anchor) {
+  if (anchor == this)
+    anchor = nullptr;
+  const QScreen* screen = anchor ? anchor->screen() : this->screen();
+  if (!screen)
+    return;
+  const QRect area = screen->availableGeometry();
+  // Before the window manager framed the window its frame is not known:
+  // the frame of the window it is asked from is the best guess.
+  QMargins frame = frameOf(this);
+  if (frame.isNull() && anchor)
+    frame = frameOf(anchor);
+  const QSize room = area.size().shrunkBy(frame);
+  if (width() > room.width() || height() > room.height())
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  const QSize outer = size().grownBy(frame);
+
+  QPoint at = pos();
+  if (!m_placed && anchor) {
+    const QRect beside = anchor->frameGeometry();
+    if (beside.right() + 1 + outer.width() <= area.right() + 1)
+      at = QPoint(beside.right() + 1, beside.top());
+    else if (beside.left() - outer.width() >= area.left())
+      at = QPoint(beside.left() - outer.width(), beside.top());
+    else
+      at = beside.topLeft();
+  }
+  at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+  at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+  // The position of a window includes its frame.
+  move(at);
+  m_placed = true;
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -3,7 +3,10 @@
 // per program, made on the first request and reused (and raised) for the
 // next topic. While a modal dialog is open the window belongs to it, so its
 // links and buttons can still be used; when that dialog closes the window
-// stands alone again.
+// stands alone again. The window is placed whole on the screen, frame
+// included: the first time beside the dialog or window it was asked from
+// (or over it when there is no room beside), later where the user left it,
+// moved back inside the screen where it stood outside. Escape closes it.
 //
 // A page that cannot be shown (missing, unreadable, not a local file) is
 // reported in a box naming it, and the window keeps what it showed.
@@ -16,6 +19,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QKeyEvent;
 class QTextBrowser;
 class QToolButton;
 
@@ -46,6 +50,7 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void followLink(const QUrl& link);
@@ -53,12 +58,18 @@ private:
   // Belongs to the active modal dialog, if any, so that it takes input.
   void attachToModalDialog();
   void standAlone();
+  // Moves (and if need be shrinks) the window so that it lies whole on the
+  // available part of its screen, frame included; the first time beside
+  // `anchor`.
+  void placeOnScreen(const QWidget* anchor);
 
   const QUrl m_contents;
   QTextBrowser* m_browser = nullptr;
   QToolButton* m_back = nullptr;
   QToolButton* m_forward = nullptr;
   QPointer<QWidget> m_owner;
+  // Shown once: from then on it keeps the place the user gave it.
+  bool m_placed = false;
 };
 
 } // namespace tarsel::ui

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <optional>
+#include <vector>
 
 #define CDSIM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -49,6 +52,56 @@ void closeLeftovers(u32 viewfindersRunning) {
     it = it->second.kind == HandleKind::Volume ? std::next(it) : s.handles.erase(it);
   for (auto& camera : s.cameras)
     s.resetCamera(*camera);
+}
+
+// Queues `event` for the camera's registered call-back (else its
+// remote-release call-back) on the event thread; nothing when the camera has
+// none or the thread does not run. Called under the state's lock.
+std::optional<std::future<u32>> postEvent(int index, u32 event, const void* data, u32 size) {
+  State& s = state();
+  Camera* camera = cameraAt(index);
+  if (camera == nullptr)
+    return std::nullopt;
+  EventCallback* callback = nullptr;
+  void* context = nullptr;
+  for (const auto& [id, handle] : s.handles)
+    if (handle.kind == HandleKind::Registration && handle.camera == camera->index &&
+        handle.generation == camera->generation) {
+      callback = handle.callback;
+      context = handle.context;
+      break;
+    }
+  if (callback == nullptr) {
+    callback = camera->remoteCallback;
+    context = camera->remoteContext;
+  }
+  if (callback == nullptr)
+    return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  if (data != nullptr)
+    bytes.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+  const std::size_t at = static_cast<std::size_t>(index);
+  std::packaged_task<u32()> task([=, bytes = std::move(bytes)] {
+    const auto began = std::chrono::steady_clock::now();
+    const u32 answer =
+        callback(event, bytes.empty() ? nullptr : bytes.data(), static_cast<u32>(bytes.size()), context);
+    const auto took = std::chrono::steady_clock::now() - began;
+    auto inner = lockState();
+    if (at < state().cameras.size() && state().cameras[at]->eventsInFlight > 0)
+      --state().cameras[at]->eventsInFlight;
+    ++state().counts.eventsDelivered;
+    if (took > std::chrono::milliseconds(200))
+      ++state().counts.slowCallbacks;
+    state().eventsDone.notify_all();
+    return answer;
+  });
+  std::future<u32> answer = task.get_future();
+  ++camera->eventsInFlight;
+  if (!s.events.post(std::move(task))) {
+    --camera->eventsInFlight;
+    return std::nullopt;
+  }
+  return answer;
 }
 
 } // namespace
@@ -160,53 +213,16 @@ CDSIM_EXPORT void cdsim_fail(u32 entry, u32 code, u32 count) {
 
 CDSIM_EXPORT std::int64_t cdsim_fire_event(int index, u32 event, const void* data, u32 size) {
   auto lock = lockState();
-  State& s = state();
   Camera* camera = cameraAt(index);
-  if (camera == nullptr || s.events.onThread())
+  if (camera == nullptr || state().events.onThread())
     return -1;
-  EventCallback* callback = nullptr;
-  void* context = nullptr;
-  for (const auto& [id, handle] : s.handles)
-    if (handle.kind == HandleKind::Registration && handle.camera == camera->index &&
-        handle.generation == camera->generation) {
-      callback = handle.callback;
-      context = handle.context;
-      break;
-    }
-  if (callback == nullptr) {
-    callback = camera->remoteCallback;
-    context = camera->remoteContext;
-  }
-  if (callback == nullptr)
+  std::optional<std::future<u32>> answer = postEvent(index, event, data, size);
+  if (!answer)
     return -1;
-  std::vector<std::uint8_t> bytes;
-  if (data != nullptr)
-    bytes.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
-  const std::size_t at = static_cast<std::size_t>(index);
-  std::packaged_task<u32()> task([=, bytes = std::move(bytes)] {
-    const auto began = std::chrono::steady_clock::now();
-    const u32 answer =
-        callback(event, bytes.empty() ? nullptr : bytes.data(), static_cast<u32>(bytes.size()), context);
-    const auto took = std::chrono::steady_clock::now() - began;
-    auto inner = lockState();
-    if (at < state().cameras.size() && state().cameras[at]->eventsInFlight > 0)
-      --state().cameras[at]->eventsInFlight;
-    ++state().counts.eventsDelivered;
-    if (took > std::chrono::milliseconds(200))
-      ++state().counts.slowCallbacks;
-    state().eventsDone.notify_all();
-    return answer;
-  });
-  std::future<u32> answer = task.get_future();
-  ++camera->eventsInFlight;
-  if (!s.events.post(std::move(task))) {
-    --camera->eventsInFlight;
-    return -1;
-  }
   lock.unlock();
-  if (answer.wait_for(kEventAnswerTimeout) != std::future_status::ready)
+  if (answer->wait_for(kEventAnswerTimeout) != std::future_status::ready)
     return -1;
-  return answer.get();
+  return answer->get();
 }
 
 CDSIM_EXPORT int cdsim_unplug(int index) {
@@ -214,8 +230,13 @@ CDSIM_EXPORT int cdsim_unplug(int index) {
   Camera* camera = cameraAt(index);
   if (camera == nullptr)
     return -1;
+  const bool wasPlugged = camera->plugged;
   camera->plugged = false;
   state().addLog("camera " + std::to_string(index) + " unplugged");
+  // The SDK tells the camera's call-back that its device went away; the
+  // answer is not waited for.
+  if (wasPlugged)
+    postEvent(index, kEventDeviceRemoved, nullptr, 0);
   return 0;
 }
 

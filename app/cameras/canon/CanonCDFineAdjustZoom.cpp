@@ -87,6 +87,7 @@ CCanonCD_FineAdjustZoom::CCanonCD_FineAdjustZoom(CanonCD_Wr* camera, QWidget* pa
   layout->addWidget(group);
   layout->addLayout(takeRow);
   layout->addWidget(buttons);
+  tarsel::ui::FitWindowTitle(this);
   Open();
 }
 

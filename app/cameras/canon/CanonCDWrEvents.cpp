@@ -1,7 +1,9 @@
 // The camera's events as the SDK reports them on its own thread: battery
 // levels, the camera's shutter button (the host takes a picture), other
-// camera events passed on, and the sleep query answered "stay awake".
+// camera events passed on, the sleep query answered "stay awake", and the
+// camera's removal told to the program.
 #include "app/cameras/canon/CanonCDWr.h"
+#include "app/cameras/canon/CanonDeviceLoss.h"
 
 #include <cstring>
 
@@ -45,6 +47,8 @@ std::uint32_t CanonCD_Wr::HandleEvent(std::uint32_t event, const void* data, std
                  static_cast<std::intptr_t>(word));
   } else if (eventClass == kClassPower && code == kCodeSleepQuery) {
     return cd::kAnswerStayAwake;
+  } else if (event == cd::kEventDeviceRemoved) {
+    tarsel::canon::NoteCameraGone();
   } else if (eventClass == kClassBattery && code == kCodeBattery) {
     m_batteryState = kBatteryEmpty;
     StatusToSink(kStatusBattery, static_cast<std::intptr_t>(kBatteryEmpty));

@@ -1,7 +1,8 @@
 // The one way into the Canon SDK's function table: an entry called by its
 // byte offset with the entry's own argument types. An entry the table lacks
 // (the SDK not started, or a slot it left empty) answers "not implemented"
-// (1) without calling anything.
+// (1) without calling anything. An entry answering "device not found"
+// tells the program the camera is gone (CanonDeviceLoss.h).
 //
 // CameraCallLock is the scope guard every camera operation that calls the
 // SDK holds: the camera's re-entrant lock, so operations nest.
@@ -10,6 +11,7 @@
 // call-backs take no lock.
 #pragma once
 
+#include "app/cameras/canon/CanonDeviceLoss.h"
 #include "app/cameras/canon/CanonError.h"
 #include "app/cameras/canon/CanonSdkLibrary.h"
 #include "app/cameras/canon/CdSdkAbi.h"
@@ -25,7 +27,7 @@ template <std::uint32_t Offset, class... Args> std::uint32_t CallEntry(Args&&...
   auto* function = cdsdk::entry<Offset>(CanonSdkTable());
   if (!function)
     return cdsdk::kErrNotImplemented;
-  return function(std::forward<Args>(args)...);
+  return NoteEntryResult(function(std::forward<Args>(args)...));
 }
 
 // The same, a non-zero result thrown as the Canon error.

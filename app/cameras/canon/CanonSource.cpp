@@ -62,6 +62,7 @@ std::uint32_t CCanonSource::EnterRemoteRelease(cd::EventCallback* callback, void
     throw;
   }
   m_useCount = 1;
+  tarsel::canon::NoteCameraInUse();
   return m_useCount;
 }
 

@@ -389,6 +389,8 @@ inline constexpr u32 kEventShutterButton = 0x0000001E;
 inline constexpr u32 kEventBatteryLevelOther = 0x00020001;
 inline constexpr u32 kEventSleepQuery = 0x00020005;
 inline constexpr u32 kEventBatteryEmpty = 0x00040001;
+// The camera's device went away (unplugged, switched off): its handles are dead.
+inline constexpr u32 kEventDeviceRemoved = 0x00040002;
 inline constexpr u32 kAnswerStayAwake = 0x8C;
 
 // Memory stream modes, origins and results.

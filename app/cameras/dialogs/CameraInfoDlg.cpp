@@ -94,6 +94,11 @@ CCameraInfoDlg::CCameraInfoDlg(std::shared_ptr<ICameraInfoSource> source, ICamer
   layout->addWidget(media);
   layout->addLayout(clock);
   layout->addWidget(buttons.row);
+  // Tab goes top to bottom, as the fields stand; the buttons follow.
+  const std::array<QWidget*, 9> tabOrder = {m_type, m_firmware, m_stored, m_remaining, m_free,
+                                            m_id,   m_date,     m_time,   m_setTime};
+  for (std::size_t i = 1; i < tabOrder.size(); ++i)
+    setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
   // OK waits for the values: there is nothing to compare a new ID with before.
   m_ok->setEnabled(false);

@@ -20,9 +20,11 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -109,6 +111,8 @@ QLabel* CCapturePropertiesDialog::AddList(CaptureList list, QWidget* parent) {
     combo = m_bias = new CExtComboBox(ids::IDS_NOT_AVAILABLE, parent);
   else
     combo = new QComboBox(parent);
+  // The values come after the window is up: each box's size follows them.
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   const ListControl& control = kListControls[Index(list)];
   tarsel::ui::NamedControl(combo, control.id);
   m_combos[Index(list)] = combo;
@@ -249,6 +253,17 @@ void CCapturePropertiesDialog::resizeEvent(QResizeEvent* event) {
   tarsel::ui::Quietly([this] { StorePlacement(); });
 }
 
+bool CCapturePropertiesDialog::event(QEvent* event) {
+  // The main window's own Escape command also reaches its tool windows:
+  // here Escape closes this window instead.
+  if (event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return true;
+  }
+  return QDialog::event(event);
+}
+
 void CCapturePropertiesDialog::reject() {
   tarsel::ui::Guard(this, [this] {
     if (m_window)
@@ -340,6 +355,13 @@ void CCapturePropertiesDialog::FillCombo(CaptureList list, const CaptureValueLis
   if (!values.supported && (m_source->Features() & kCaptureUnsupportedItem))
     combo->addItem(tarsel::ui::ResText(ids::IDS_UNSUPPORTED), -1);
   SelectComboItemByData(combo, values.supported ? current : -1);
+  // The box keeps the width of the longest value it held (at most half the
+  // screen: the texts may come from the camera), so the window grows
+  // rather than cut one.
+  int width = combo->sizeHint().width();
+  if (const QScreen* screen = this->screen())
+    width = std::min(width, screen->availableGeometry().width() / 2);
+  combo->setMinimumWidth(std::max(combo->minimumWidth(), width));
   m_updating = updating;
 }
 

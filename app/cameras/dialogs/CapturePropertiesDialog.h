@@ -74,6 +74,7 @@ public:
   bool IsBusy() const;
 
 protected:
+  bool event(QEvent* event) override;
   void reject() override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

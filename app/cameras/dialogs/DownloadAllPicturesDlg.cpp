@@ -135,9 +135,9 @@ bool CDownloadAllPicturesDlg::Queue(std::function<void()> work, std::function<vo
     try {
       done(code);
     } catch (const _brantel_take_error& error) {
-      Finish(false, error.Error());
+      Finish(error.Error());
     } catch (...) {
-      Finish(false, E_UNEXPECTED);
+      Finish(E_UNEXPECTED);
     }
   });
 }
@@ -212,7 +212,7 @@ void CDownloadAllPicturesDlg::Start() {
   auto count = std::make_shared<std::int32_t>(0);
   if (!Queue([source = m_source, count] { *count = source->CountPictures(); },
              [this, count](HRESULT code) { OnCounted(code, *count); }))
-    Finish(false, static_cast<HRESULT>(ERROR_NOT_READY));
+    Finish(static_cast<HRESULT>(ERROR_NOT_READY));
 }
 
 void CDownloadAllPicturesDlg::RequestStop() {
@@ -223,7 +223,7 @@ void CDownloadAllPicturesDlg::RequestStop() {
 
 void CDownloadAllPicturesDlg::OnCounted(HRESULT code, std::int32_t count) {
   if (code != 0) {
-    Finish(false, code);
+    Finish(code);
     return;
   }
   m_count = count;
@@ -238,7 +238,7 @@ void CDownloadAllPicturesDlg::OnCounted(HRESULT code, std::int32_t count) {
 
 void CDownloadAllPicturesDlg::NextPicture() {
   if (m_stopRequested || m_handled >= m_count) {
-    Finish(!m_stopRequested);
+    Finish();
     return;
   }
   m_progress->setValue(m_handled);
@@ -246,12 +246,12 @@ void CDownloadAllPicturesDlg::NextPicture() {
   const std::int32_t number = m_number;
   if (!Queue([source = m_source, picture, number] { *picture = source->Describe(number); },
              [this, picture](HRESULT code) { OnDescribed(code, *picture); }))
-    Finish(false, static_cast<HRESULT>(ERROR_NOT_READY));
+    Finish(static_cast<HRESULT>(ERROR_NOT_READY));
 }
 
 void CDownloadAllPicturesDlg::OnDescribed(HRESULT code, const StoredPicture& picture) {
   if (code != 0) {
-    Finish(false, code);
+    Finish(code);
     return;
   }
   const std::string name = SafePictureFileName(picture.fileName);
@@ -293,7 +293,7 @@ void CDownloadAllPicturesDlg::OnDescribed(HRESULT code, const StoredPicture& pic
   }
   default:
     m_stopRequested = true;
-    Finish(false);
+    Finish();
     return;
   }
 }
@@ -317,7 +317,7 @@ void CDownloadAllPicturesDlg::Download(const std::string& path, bool isProtected
              [this, picture, path, isProtected](HRESULT code) {
                OnDownloaded(code, picture->get(), path, isProtected);
              }))
-    Finish(false, static_cast<HRESULT>(ERROR_NOT_READY), path);
+    Finish(static_cast<HRESULT>(ERROR_NOT_READY), path);
 }
 
 void CDownloadAllPicturesDlg::OnDownloaded(HRESULT code, IPictureFromCamera* picture, const std::string& path,
@@ -327,7 +327,7 @@ void CDownloadAllPicturesDlg::OnDownloaded(HRESULT code, IPictureFromCamera* pic
   if (code == 0 && !picture)
     code = static_cast<HRESULT>(ERROR_INVALID_DATA);
   if (code != 0) {
-    Finish(false, code, path);
+    Finish(code, path);
     return;
   }
   const std::shared_ptr<const IPictureFromCamera::Bytes> bytes = picture->GetDataSnapshot();
@@ -335,7 +335,7 @@ void CDownloadAllPicturesDlg::OnDownloaded(HRESULT code, IPictureFromCamera* pic
     WritePictureFile(path, bytes ? bytes->data() : nullptr, bytes ? bytes->size() : 0,
                      PictureTakenTime(*picture));
   } catch (const _brantel_take_error& error) {
-    Finish(false, error.Error(), path);
+    Finish(error.Error(), path);
     return;
   }
   ++m_copied;
@@ -360,12 +360,12 @@ void CDownloadAllPicturesDlg::OnDownloaded(HRESULT code, IPictureFromCamera* pic
   const std::int32_t number = m_number;
   if (!Queue([source = m_source, number, unprotect] { source->Erase(number, unprotect); },
              [this, path](HRESULT erased) { OnErased(erased, path); }))
-    Finish(false, static_cast<HRESULT>(ERROR_NOT_READY), path);
+    Finish(static_cast<HRESULT>(ERROR_NOT_READY), path);
 }
 
 void CDownloadAllPicturesDlg::OnErased(HRESULT code, const std::string& path) {
   if (code != 0) {
-    Finish(false, code, path);
+    Finish(code, path);
     return;
   }
   Advance(true);
@@ -378,14 +378,10 @@ void CDownloadAllPicturesDlg::Advance(bool erased) {
   NextPicture();
 }
 
-void CDownloadAllPicturesDlg::Finish(bool complete, HRESULT error, const std::string& path) {
+void CDownloadAllPicturesDlg::Finish(HRESULT error, const std::string& path) {
   if (m_window)
     m_window->SetDownloading(false);
   m_running = false;
-  if (complete && error == 0) {
-    QDialog::accept();
-    return;
-  }
   m_ok->setText(ResText(ids::IDS_START));
   m_ok->setEnabled(true);
   EnableControls(true);

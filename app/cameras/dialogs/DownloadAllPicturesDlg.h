@@ -9,11 +9,11 @@
 // window's worker; the dialog goes on when the job's outcome arrives, so it
 // stays responsive all the while. The window takes no pictures during a
 // run. OK starts a run ("Stop" while it runs); Stop, Cancel, Escape and the
-// close box during a run stop it after the current picture and tell how
-// many pictures were copied; a run that copied everything ends the dialog
-// with OK. A failed transfer, a file that cannot be written or a failed
-// erase is reported (with the file's name) and ends the run; the picture
-// then stays on the camera.
+// close box during a run stop it after the current picture; every run
+// ends with the dialog open, telling how many pictures were copied. A
+// failed transfer, a file that cannot be written or a failed erase is
+// reported (with the file's name) and ends the run; the picture then stays
+// on the camera.
 //
 // User-interface thread only.
 #pragma once
@@ -72,7 +72,7 @@ private:
   void OnErased(HRESULT code, const std::string& path);
   // The picture is done: `erased` keeps the number, as the camera renumbers.
   void Advance(bool erased);
-  void Finish(bool complete, HRESULT error = 0, const std::string& path = {});
+  void Finish(HRESULT error = 0, const std::string& path = {});
   bool AskSaveAs(const std::string& name, std::string* path);
   void Browse();
   void EnableControls(bool enable);

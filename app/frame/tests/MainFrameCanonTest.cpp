@@ -387,20 +387,13 @@ TEST_F(MainFrameCanon, TheLivePreviewOpensAndClosesTwentyTimesAtThirtyFramesASec
   EXPECT_EQ(m_errors, std::vector<std::string>{});
 }
 
-TEST_F(MainFrameCanon, AnUnpluggedTransferIsToldOnceAndTheReplugedCameraTakesAgain) {
+TEST_F(MainFrameCanon, AnUnpluggedCameraIsShownDisconnectedAtOnceAndTheReplugedCameraTakesAgain) {
   ASSERT_TRUE(m_sim.ok) << dlerror();
   ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 512\n[camera]\n"), 0);
   CMainFrame& frame = startWithWindows(optionsFor({}), 1);
   const QPointer<CChildFrame> window = canonWindow();
   ASSERT_TRUE(window);
-  // The item's record comes; its data does not: the camera is gone.
-  m_sim.failAfter(cdsdk::kEntryReleasedItem, 1, cdsdk::kErrDeviceNotFound, 1);
-  window->ActivateInMdiClient();
-  ASSERT_TRUE(frame.RunCommand(cmd::TakePicture));
-  ASSERT_TRUE(pumpUntil([&] { return !m_errors.empty() && !window->IsBusy(); }, kPatience));
-  // Refreshed without it, the frame finds no camera and offers the camera
-  // types (cancelled); the window shows its camera gone.
-  ASSERT_EQ(m_sim.unplug(0), 0);
+  // Without a camera the frame offers the camera types (cancelled).
   int offered = 0;
   QTimer cancel;
   QObject::connect(&cancel, &QTimer::timeout, [&] {
@@ -410,13 +403,18 @@ TEST_F(MainFrameCanon, AnUnpluggedTransferIsToldOnceAndTheReplugedCameraTakesAga
     }
   });
   cancel.start(5);
-  // The refresh waits until the window's worker has ended the failed job.
-  frame.RefreshCameras();
-  EXPECT_TRUE(pumpUntil([&] { return offered > 0; }, kPatience));
-  cancel.stop();
+  // The item's record comes; its data does not: the camera is gone. The
+  // failed take alone has the frame look for the camera again, with no
+  // refresh asked for.
+  m_sim.failAfter(cdsdk::kEntryReleasedItem, 1, cdsdk::kErrDeviceNotFound, 1);
+  window->ActivateInMdiClient();
+  ASSERT_TRUE(frame.RunCommand(cmd::TakePicture));
+  ASSERT_TRUE(pumpUntil([&] { return !m_errors.empty() && !window->IsBusy(); }, kPatience));
+  ASSERT_EQ(m_sim.unplug(0), 0);
+  EXPECT_TRUE(pumpUntil([&] { return offered > 0 && !window->IsCameraConnected(); }, kPatience));
+  EXPECT_EQ(frame.PaneText(1), QStringLiteral("0 Cameras"));
+  pumpFor(300ms); // time for reports and refreshes that should not come
   EXPECT_EQ(offered, 1);
-  EXPECT_FALSE(window->IsCameraConnected());
-  pumpFor(300ms); // time for reports that should not come
   const std::vector<std::string> told = {"Error: Device not found.(0x81070080)\n"};
   EXPECT_EQ(m_errors, told);
   EXPECT_EQ(window->GetHost()->GetPictureCount(), 0);
@@ -429,8 +427,15 @@ TEST_F(MainFrameCanon, AnUnpluggedTransferIsToldOnceAndTheReplugedCameraTakesAga
   frame.RefreshCameras();
   ASSERT_TRUE(pumpUntil([&] { return window && window->IsCameraConnected(); }, kPatience));
   EXPECT_EQ(frame.CameraWindows(), std::vector<CChildFrame*>{window.data()});
+  EXPECT_EQ(frame.PaneText(1), QStringLiteral("1 Cameras"));
   ASSERT_TRUE(takeInWindow(window, 1));
   EXPECT_EQ(bytesOf(window->GetHost()->GetPicture(0)), lastPayload());
+
+  // Unplugged while idle, the SDK's removal event shows it gone.
+  ASSERT_EQ(m_sim.unplug(0), 0);
+  EXPECT_TRUE(pumpUntil([&] { return offered == 2 && !window->IsCameraConnected(); }, kPatience));
+  EXPECT_EQ(frame.PaneText(1), QStringLiteral("0 Cameras"));
+  cancel.stop();
   EXPECT_EQ(m_errors, told);
 }
 

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -193,6 +194,22 @@ TEST(CameraTypesDialog, ShowsPagesWithAWidgetAndHandsTheWidgetsBack) {
   }
   ASSERT_FALSE(widget.isNull());
   EXPECT_EQ(widget->parent(), nullptr);
+
+  // The families' three tabs show whole, without scrolling, at the dialog's own size.
+  std::vector<std::unique_ptr<TestPage>> families;
+  for (const char* title : {"Brantel \"Vesk\" SDK", "Brantel \"Lunet\" SDK", "Canon CD SDK"}) {
+    families.push_back(std::make_unique<TestPage>(true));
+    families.back()->widget()->setWindowTitle(title);
+  }
+  tarsel::frame::CameraTypesDialog three({families[0].get(), families[1].get(), families[2].get()});
+  three.show();
+  const QTabBar* tabs = three.findChild<QTabWidget*>()->tabBar();
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_LE(tabs->tabRect(2).right(), tabs->width() - 1);
+  for (int i = 0; i < tabs->count(); ++i)
+    EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
+  three.hide();
+
   tarsel::frame::CameraTypesDialog empty({&without});
   EXPECT_EQ(empty.PageCount(), 0);
 }

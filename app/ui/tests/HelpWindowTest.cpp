@@ -1,6 +1,7 @@
 // The program's help window behind CHtmlHelp: a topic shows its page, links
 // and the history work, one window serves every request, a page that cannot
-// be shown is reported by name, and a modal dialog does not lock the window.
+// be shown is reported by name, and a modal dialog does not lock the window,
+// which opens whole on the screen beside it and closes with Escape.
 #include "app/ui/HelpWindow.h"
 #include "app/ui/MessageQuestion.h"
 #include "env/HtmlHelp.h"
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -132,6 +135,7 @@ TEST_F(HelpWindowTest, APageThatCannotBeShownIsReportedByNameAndTheWindowKeepsIt
 TEST_F(HelpWindowTest, HelpAskedFromAModalDialogCanBeUsedAndOutlivesTheDialog) {
   auto dialog = std::make_unique<QDialog>();
   dialog->setModal(true);
+  dialog->setGeometry(300, 250, 200, 120);
   dialog->show();
   ASSERT_EQ(QApplication::activeModalWidget(), dialog.get());
 
@@ -141,6 +145,23 @@ TEST_F(HelpWindowTest, HelpAskedFromAModalDialogCanBeUsedAndOutlivesTheDialog) {
   // A window of the modal dialog is not blocked by it.
   EXPECT_EQ(window->parentWidget(), dialog.get());
   EXPECT_TRUE(window->isWindow());
+  EXPECT_TRUE(window->isVisible());
+  // Whole on the screen, frame included, beside or over the dialog.
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window->frameGeometry()))
+      << window->frameGeometry().x() << "," << window->frameGeometry().y();
+  EXPECT_TRUE(window->frameGeometry().adjusted(-1, -1, 1, 1).intersects(dialog->frameGeometry()));
+  // Left outside the screen, it comes back whole when asked again.
+  window->move(area.right() - 10, area.top() - 300);
+  help.DisplayHelp(dialog.get(), "second.htm");
+  EXPECT_TRUE(area.contains(window->frameGeometry()));
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(window->browser(), &escape);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(dialog->isVisible());
+  help.DisplayHelp(dialog.get(), "first.htm");
+  ASSERT_EQ(HelpWindow::Instance(), window);
   EXPECT_TRUE(window->isVisible());
 
   dialog->hide();

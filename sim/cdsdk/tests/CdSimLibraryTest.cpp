@@ -357,6 +357,11 @@ TEST_F(CdSimLibrary, ViewfinderStopJoinsTheFrameThreadAndEventsGetTheirAnswer) {
 TEST_F(CdSimLibrary, AnUnpluggedCameraFailsItsCallsAndComesBackWithNewHandles) {
   const u32 source = openRemote(0);
   ASSERT_EQ(m_controls->unplug(0), 0);
+  // The removal event reaches the camera's call-back.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (events == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(events, 1);
   u32 count = 0;
   EXPECT_EQ(entry<kEntryBeforeRelease>(table)(source), kErrDeviceNotFound);
   EXPECT_EQ(entry<kEntryRelease>(table)(source, 0, nullptr, nullptr, kReleaseOption, &count, 0),

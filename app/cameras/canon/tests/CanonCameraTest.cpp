@@ -5,9 +5,12 @@
 #include "app/core/ISdkCallback.h"
 #include "app/core/ISdkPreviewCallback.h"
 #include "app/core/ITarselCallback.h"
+#include "app/host/CameraLossNotice.h"
 #include "app/pictures/PictureFromCamera.h"
 #include "app/settings/TarselSettings.h"
 #include "hostapi/RefPtr.h"
+
+#include <QCoreApplication>
 
 #include <atomic>
 #include <mutex>
@@ -162,6 +165,35 @@ TEST_F(CanonCamera, EventsBecomeHostStatusesAndTheStatusLineShowsDistanceZoomAnd
   EXPECT_EQ(m_sim->fireEvent(0, 0x20001, &three, 2), 0);
   EXPECT_EQ(m_sim->fireEvent(0, 0x40001, nullptr, 0), 0);
   EXPECT_EQ(m_sink.received, (Statuses{{7, 3}, {5, 0x10003}, {5, 0x10004}}));
+}
+
+TEST_F(CanonCamera, ACameraGoneIsToldToTheProgramOnceUntilACameraIsInUseAgain) {
+  int argc = 0;
+  QCoreApplication application(argc, nullptr);
+  QObject receiver;
+  int lost = 0;
+  tarsel::host::ListenForCameraLoss(&receiver, [&] { ++lost; });
+  const auto toldAfterEvents = [&] {
+    for (int turn = 0; turn < 5; ++turn)
+      QCoreApplication::processEvents();
+    return lost;
+  };
+  CanonCD_Wr& camera = Open(nullptr);
+  // A release the SDK answers "device not found", then the closing calls.
+  m_sim->fail(tarsel::cdsdk::kEntryRelease, tarsel::cdsdk::kErrDeviceNotFound, 2);
+  EXPECT_EQ(static_cast<std::uint32_t>(camera.Capture(0, false)), 0x81070080u);
+  EXPECT_EQ(static_cast<std::uint32_t>(camera.Capture(0, false)), 0x81070080u);
+  EXPECT_EQ(toldAfterEvents(), 1);
+  // In use again (a refresh takes it over), its removal event is told.
+  camera.LeaveRemoteMode();
+  ASSERT_EQ(camera.InitCameraObject(&m_sink, nullptr), 0) << Log();
+  ASSERT_EQ(m_sim->unplug(0), 0);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (lost < 2 && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(lost, 2);
+  camera.LeaveRemoteMode();
+  EXPECT_EQ(toldAfterEvents(), 2);
 }
 
 TEST_F(CanonCamera, FramesAndEventsRunBesideReleasesAndNoFrameFollowsTheStop) {

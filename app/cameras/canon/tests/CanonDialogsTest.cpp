@@ -208,6 +208,8 @@ TEST_F(CanonDialogs, FineZoomCancelPutsTheZoomBackAndATakeHoldsThePreviewUntilIt
   auto* dialog = new CCanonCD_FineAdjustZoom(&camera, m_window.get());
   dialog->show();
   ASSERT_TRUE(pumpUntil([&] { return !dialog->IsBusy(); }));
+  // Wide enough for its title with the camera's name.
+  EXPECT_GT(dialog->width(), dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()));
   auto* slider = control<QSlider>(dialog, 1097);
   ASSERT_TRUE(slider->isEnabled());
   EXPECT_FALSE(control(dialog, 2002)->isVisibleTo(dialog));

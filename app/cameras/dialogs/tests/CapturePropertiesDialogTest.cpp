@@ -3,17 +3,25 @@
 // features and the camera say; an AF-distance change is written and followed
 // by a status read, and a refused AF lock shows the camera's state. The
 // holder a camera object keeps it in makes it once, answers with result
-// codes, and gives the saved digital zoom back once on close.
+// codes, and gives the saved digital zoom back once on close. Escape closes
+// the tool window though its main window has an Escape command of its own,
+// and no value or label of it is cut.
 #include "app/cameras/dialogs/CapturePropertiesDialog.h"
 #include "app/cameras/dialogs/CapturePropertiesHolder.h"
 #include "app/host/CameraWindow.h"
+#include "app/host/TarselEvents.h"
 #include "app/testsupport/EventPump.h"
 #include "env/BrantelTakeError.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +57,14 @@ public:
   std::int32_t SetZoomDivisor(std::int32_t divisor) override { return divisor; }
   void BeginFocusSeries() override {}
   void ShowPictureIndex(long, long) override {}
+  bool event(QEvent* event) override {
+    if (event->type() != WM_TARSEL_LEAVE_ALL_CAMERAS_VIEW)
+      return QWidget::event(event);
+    ++leaves;
+    return true;
+  }
   std::vector<std::int32_t> pages;
+  int leaves = 0;
 };
 
 // A family with the given features; its camera refuses every AF-lock change.
@@ -59,6 +74,7 @@ public:
   CaptureSnapshot ReadAll() override {
     CaptureSnapshot snapshot;
     snapshot.lists[static_cast<std::size_t>(CaptureList::AfDistance)] = {true, {{0, "Auto"}, {5, "5 m"}}};
+    snapshot.lists[static_cast<std::size_t>(CaptureList::Metering)] = metering;
     snapshot.afLockSupported = afLockSupported;
     snapshot.afLocked = true;
     return snapshot;
@@ -87,6 +103,7 @@ public:
   bool UsesExpoBias(std::int32_t) const override { return true; }
   Calls calls;
   bool afLockSupported = false;
+  CaptureValueList metering;
 
 private:
   unsigned m_features;
@@ -129,6 +146,39 @@ TEST(CapturePropertiesDialog, OpensThePagesItsSourceNamesAndShowsTheAfPartsTheFa
   ASSERT_TRUE(tarsel::test::pumpUntil([&] { return !dialog.IsBusy(); }));
   EXPECT_EQ(source->calls, (Calls{"set 9=5", "status", "lock"}));
   EXPECT_TRUE(lock->isChecked());
+}
+
+TEST(CapturePropertiesDialog, EscapeClosesItThoughTheMainWindowHasAnEscapeCommandAndNoValueIsCut) {
+  QMainWindow main;
+  QAction cancel(QStringLiteral("Cancel"), &main);
+  cancel.setShortcut(QKeySequence(Qt::Key_Escape));
+  main.addAction(&cancel);
+  int cancelled = 0;
+  QObject::connect(&cancel, &QAction::triggered, [&cancelled] { ++cancelled; });
+  auto* window = new FakeWindow;
+  main.setCentralWidget(window);
+  main.show();
+  auto source = std::make_shared<FakeSource>(kCaptureFocusModes);
+  source->metering = {true, {{0, "Center weighted average"}, {1, "Spot"}}};
+  CCapturePropertiesDialog dialog(source, window, nullptr);
+  dialog.show();
+  ASSERT_TRUE(tarsel::test::pumpUntil([&] { return !dialog.IsBusy(); }));
+  const auto whole = [&dialog] {
+    for (const QComboBox* combo : dialog.findChildren<QComboBox*>())
+      if (combo->isVisibleTo(&dialog) && combo->width() < combo->sizeHint().width())
+        return false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+      if (label->isVisibleTo(&dialog) && label->width() < label->sizeHint().width())
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(tarsel::test::pumpUntil(whole));
+  EXPECT_EQ(control<QComboBox>(dialog, 1028)->currentText(), "Center weighted average");
+
+  QApplication::setActiveWindow(&dialog);
+  QTest::keyClick(control(dialog, 1028), Qt::Key_Escape);
+  EXPECT_TRUE(tarsel::test::pumpUntil([&] { return window->leaves == 1; }));
+  EXPECT_EQ(cancelled, 0);
 }
 
 TEST(CapturePropertiesHolder, MakesTheDialogOnceAnswersWithCodesAndGivesTheZoomBackOnceOnClose) {

@@ -9,6 +9,7 @@
 // would lead out of the folder; the ActiveX camera's protected pictures and
 // an empty picture.
 #include "FamilyDialogTest.h"
+#include "app/ui/DialogControls.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -82,6 +83,7 @@ TYPED_TEST(CameraInfoDialog, ShowsTheCameraRenamesItAndSetsItsClockToTheLocalWal
   tzset();
   this->m_rig.setClock(1000000000);
   std::map<int, QString> shown;
+  QStringList tabOrder;
   qsizetype typed = 0;
   this->cameraInfo([&](CCameraInfoDlg& dialog) {
     if (control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_DATE)->text().isEmpty())
@@ -90,6 +92,14 @@ TYPED_TEST(CameraInfoDialog, ShowsTheCameraRenamesItAndSetsItsClockToTheLocalWal
          {CCameraInfoDlg::IDC_CAMERA_TYPE, CCameraInfoDlg::IDC_CAMERA_ID, CCameraInfoDlg::IDC_CAMERA_DATE,
           CCameraInfoDlg::IDC_CAMERA_TIME, CCameraInfoDlg::IDC_STORED_PICS, CCameraInfoDlg::IDC_FREE_MEMORY})
       shown[id] = control<QLineEdit>(&dialog, id)->text();
+    // Tab walks the fields as they stand, top to bottom.
+    QWidget* field = control<QWidget>(&dialog, CCameraInfoDlg::IDC_CAMERA_TYPE);
+    for (int fields = 0; fields < 9; field = field->nextInFocusChain()) {
+      if ((field->focusPolicy() & Qt::TabFocus) == 0 || !field->isVisibleTo(&dialog))
+        continue;
+      tabOrder.push_back(field->objectName());
+      ++fields;
+    }
     auto* id = control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_ID);
     id->clear();
     id->insert(QString(40, QLatin1Char('x')));
@@ -103,6 +113,14 @@ TYPED_TEST(CameraInfoDialog, ShowsTheCameraRenamesItAndSetsItsClockToTheLocalWal
   const long long clock = this->m_rig.clock();
   // The camera keeps IDs of 31 characters.
   EXPECT_EQ(typed, 31);
+  QStringList fieldsDown;
+  for (const int id :
+       {CCameraInfoDlg::IDC_CAMERA_TYPE, CCameraInfoDlg::IDC_FIRMWARE, CCameraInfoDlg::IDC_STORED_PICS,
+        CCameraInfoDlg::IDC_REMAINING_PICS, CCameraInfoDlg::IDC_FREE_MEMORY, CCameraInfoDlg::IDC_CAMERA_ID,
+        CCameraInfoDlg::IDC_CAMERA_DATE, CCameraInfoDlg::IDC_CAMERA_TIME,
+        CCameraInfoDlg::IDC_SET_CURRENT_TIME})
+    fieldsDown.push_back(tarsel::ui::ControlName(id));
+  EXPECT_EQ(tabOrder, fieldsDown);
   EXPECT_EQ(shown[CCameraInfoDlg::IDC_CAMERA_TYPE], TypeParam::kModel);
   EXPECT_EQ(shown[CCameraInfoDlg::IDC_CAMERA_ID], TypeParam::kFirstId);
   EXPECT_EQ(shown[CCameraInfoDlg::IDC_CAMERA_DATE], "September 09, 2001");
@@ -174,23 +192,6 @@ TYPED_TEST(DownloadAllDialog, AnswersEachExistingFileAsAskedAndStopsAfterThePict
     };
   };
 
-  // Overwrite once; skip for all the rest, asked no more.
-  answers = {{SavePicsFileExis::IDC_OVERWRITE, false}, {SavePicsFileExis::IDC_SKIP, true}};
-  this->downloadAll(startIn(target));
-  EXPECT_EQ(asked, (std::vector<QString>{name(0), name(1)}));
-  EXPECT_EQ(sha256Hex(file(0)), card[0].sha256);
-  EXPECT_EQ(file(1), "old");
-  EXPECT_EQ(file(2), "old");
-
-  // "Save As" for all still asks for the next file; Cancel there ends the run.
-  asked.clear();
-  tarsel::test::writeFile(target + "/" + card[0].name, "old");
-  answers = {{SavePicsFileExis::IDC_SAVE_AS, true}, {tarsel::ui::IDCANCEL, false}};
-  this->template drive<QFileDialog>([&](QFileDialog& dialog) {
-    dialog.selectFile(QString::fromStdString(target + "/renamed.jpg"));
-    static_cast<QDialog&>(dialog).accept();
-    return true;
-  });
   // Starts a run; once it has ended, notes the status and closes the dialog.
   QString status;
   const auto runAndClose = [&](const std::string& folder) {
@@ -205,6 +206,26 @@ TYPED_TEST(DownloadAllDialog, AnswersEachExistingFileAsAskedAndStopsAfterThePict
       return true;
     });
   };
+
+  // Overwrite once; skip for all the rest, asked no more. The dialog stays,
+  // telling what the run copied.
+  answers = {{SavePicsFileExis::IDC_OVERWRITE, false}, {SavePicsFileExis::IDC_SKIP, true}};
+  runAndClose(target);
+  EXPECT_EQ(status, "1 of 3 pictures copied.");
+  EXPECT_EQ(asked, (std::vector<QString>{name(0), name(1)}));
+  EXPECT_EQ(sha256Hex(file(0)), card[0].sha256);
+  EXPECT_EQ(file(1), "old");
+  EXPECT_EQ(file(2), "old");
+
+  // "Save As" for all still asks for the next file; Cancel there ends the run.
+  asked.clear();
+  tarsel::test::writeFile(target + "/" + card[0].name, "old");
+  answers = {{SavePicsFileExis::IDC_SAVE_AS, true}, {tarsel::ui::IDCANCEL, false}};
+  this->template drive<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.selectFile(QString::fromStdString(target + "/renamed.jpg"));
+    static_cast<QDialog&>(dialog).accept();
+    return true;
+  });
   runAndClose(target);
   EXPECT_EQ(asked, (std::vector<QString>{name(0), name(1)}));
   EXPECT_EQ(sha256Hex(readFile(target + "/renamed.jpg")), card[0].sha256);
@@ -248,6 +269,7 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
 
   std::string cardAfterFailure;
   QString statusAfterFailure;
+  QString statusAtTheEnd;
   int step = 0;
   downloadAll([&](CDownloadAllPicturesDlg& dialog) {
     if (step == 0 && control<QWidget>(&dialog, 1)->isEnabled()) {
@@ -261,6 +283,10 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
       statusAfterFailure = control<QLabel>(&dialog, CDownloadAllPicturesDlg::IDC_STATUS)->text();
       fs::remove(target + "/SIM_0002.JPG");
       click(&dialog, 1);
+      step = 2;
+    } else if (step == 2 && !dialog.IsRunning()) {
+      statusAtTheEnd = control<QLabel>(&dialog, CDownloadAllPicturesDlg::IDC_STATUS)->text();
+      click(&dialog, 2);
       return true;
     }
     return false;
@@ -271,6 +297,7 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
   EXPECT_EQ(cardAfterFailure.substr(0, 4), "ok 3") << cardAfterFailure;
   EXPECT_NE(cardAfterFailure.find("SIM_0002.JPG"), std::string::npos);
   EXPECT_EQ(statusAfterFailure, "1 of 4 pictures copied.");
+  EXPECT_EQ(statusAtTheEnd, "3 of 3 pictures copied.");
   ASSERT_EQ(m_errors.size(), 1u);
   EXPECT_NE(m_errors[0].find(target + "/SIM_0002.JPG"), std::string::npos) << m_errors[0];
   // The second run copied the rest and erased all but the protected one,
