@@ -13,6 +13,7 @@
 #include "app/host/TarselEvents.h"
 #include "app/host/WaitEvent.h"
 #include "app/pictures/CamExtraCommand.h"
+#include "app/saving/RescueFolder.h"
 #include "app/saving/SaveOutcomeEvent.h"
 #include "app/ui/CameraConnectGuard.h"
 #include "app/ui/ClipboardGuard.h"
@@ -27,9 +28,11 @@
 #include "platform/Win32Error.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 using namespace tarsel::frame::detail;
 namespace cmd = tarsel::frame::cmd;
@@ -225,6 +228,24 @@ std::int32_t CChildFrame::SetZoomDivisor(std::int32_t divisor) {
 void CChildFrame::BeginFocusSeries() {
   if (!m_host || m_view->IsFocusStripShown())
     return;
+  // The strip shows only the samples to come. A picture of the window that
+  // no save follows goes into the rescue folder first, never away, and the
+  // user is told where at once.
+  const std::vector<IPictureFromCamera*> unsaved = m_host->UnsavedPictures(true);
+  if (!unsaved.empty()) {
+    const QPointer<CChildFrame> alive(this);
+    tarsel::saving::RescueFolder rescue;
+    for (IPictureFromCamera* picture : unsaved)
+      rescue.Rescue(*picture, m_cameraName.toStdString());
+    if (rescue.TakeNotice())
+      tarsel::ui::AskUser(this,
+                          tr("The pictures of this window that were not saved are kept in the folder \"%1\". "
+                             "The error log lists each one.")
+                              .arg(QString::fromStdString(rescue.Path())),
+                          tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Information);
+    if (!alive || !m_host)
+      return;
+  }
   m_host->ClearPictures();
   m_view->ShowFocusStrip(true);
   m_view->ShowPicture(nullptr, true);

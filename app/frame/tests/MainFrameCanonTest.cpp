@@ -50,6 +50,7 @@
 #include <utility>
 
 using namespace std::chrono_literals;
+using tarsel::frame::test::bytesOf;
 using tarsel::frame::test::chooseInFileDialog;
 using tarsel::frame::test::pumpFor;
 using tarsel::frame::test::pumpUntil;
@@ -190,11 +191,6 @@ protected:
     std::string bytes(m_sim.payload(0, 0, nullptr, 0), '\0');
     m_sim.payload(0, 0, bytes.data(), bytes.size());
     return bytes;
-  }
-
-  static std::string bytesOf(IPictureFromCamera* picture) {
-    return picture ? std::string(reinterpret_cast<const char*>(picture->GetData()), picture->GetDataSize())
-                   : std::string();
   }
 
   // Automatic saves after a take into a folder that cannot be made: the

@@ -9,6 +9,7 @@
 #include "env/CamStorageDir.h"
 #include "env/ErrorReport.h"
 #include "env/TarselFileTime.h"
+#include "hostapi/IPictureFromCamera.h"
 #include "platform/reg/Registry.h"
 #include "platform/testsupport/TestSupport.h"
 
@@ -234,6 +235,12 @@ void FrameTest::destroyFrame() {
   m_watcher = nullptr;
   // Results of takes that ended with the frame find no receiver any more.
   pumpFor(std::chrono::milliseconds(20));
+}
+
+std::string bytesOf(IPictureFromCamera* picture) {
+  if (!picture || !picture->GetData())
+    return {};
+  return std::string(reinterpret_cast<const char*>(picture->GetData()), picture->GetDataSize());
 }
 
 } // namespace tarsel::frame::test

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CTarselSettings;
+class IPictureFromCamera;
 
 namespace tarsel::frame::test {
 
@@ -139,5 +140,8 @@ protected:
 private:
   CTarselSettings* m_settings = nullptr;
 };
+
+// The bytes of a picture; empty for none.
+std::string bytesOf(IPictureFromCamera* picture);
 
 } // namespace tarsel::frame::test

@@ -72,6 +72,7 @@ using tarsel::frame::test::FakeClock;
 using tarsel::frame::test::FrameTest;
 using tarsel::frame::test::moveClockToNextPicture;
 using tarsel::frame::test::pumpUntil;
+using tarsel::frame::test::bytesOf;
 using tarsel::frame::test::setUserOption;
 using tarsel::test::binDir;
 using tarsel::test::readFile;
@@ -110,12 +111,6 @@ std::size_t savedFilesBelow(const std::string& root) {
     for (const std::string& path : filesBelow(root))
       count += std::filesystem::path(path).filename().string().starts_with('.') ? 0 : 1;
   return count;
-}
-
-std::string bytesOf(IPictureFromCamera* picture) {
-  if (!picture || !picture->GetData())
-    return {};
-  return std::string(reinterpret_cast<const char*>(picture->GetData()), picture->GetDataSize());
 }
 
 class MainFrameVesk : public FrameTest {

@@ -9,7 +9,9 @@
 #include "app/cameras/dialogs/CameraSettingsSheet.h"
 #include "app/cameras/dialogs/FocusAdjustmentPage.h"
 #include "app/frame/ChildView.h"
+#include "app/frame/CommandIds.h"
 #include "app/host/ConnectedCameraHost.h"
+#include "app/saving/RescueFolder.h"
 #include "hostapi/ICamExtraCommand.h"
 
 #include <QDialogButtonBox>
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace tarsel::frame::test {
@@ -75,6 +79,13 @@ TEST_F(VeskCameraSettings, AFocusSeriesFillsTheStripAndCancelPutsTheCameraBackAs
   ASSERT_TRUE(window);
   ICameraHiLevel* camera = window->GetCamera();
   ASSERT_FALSE(camera->IsLcdOn());
+  // A picture the window holds unsaved is rescued, whole, when the series
+  // clears the window.
+  tarsel::host::CConnectedCameraHost* host = window->GetHost();
+  ASSERT_TRUE(m_frame->RunCommand(tarsel::frame::cmd::TakePicture));
+  ASSERT_TRUE(pumpUntil([&] { return host->UnsavedPictures(true).size() == 1 && !window->IsBusy(); },
+                        kDialogPatience));
+  const std::string taken = bytesOf(host->UnsavedPictures(true).front());
   const std::string before = settingsDump();
   whenSheetShows([&](CCameraSettingsSheet& sheet) {
     auto* focus = page<CFocusAdjustmentPage>(sheet);
@@ -92,7 +103,6 @@ TEST_F(VeskCameraSettings, AFocusSeriesFillsTheStripAndCancelPutsTheCameraBackAs
     QTest::mouseClick(control<QPushButton>(focus, 1030), Qt::LeftButton);
     idle(focus);
     EXPECT_TRUE(window->View()->IsFocusStripShown());
-    tarsel::host::CConnectedCameraHost* host = window->GetHost();
     ASSERT_EQ(host->GetPictureCount(), 2);
     for (std::int32_t i = 0; i < 2; ++i) {
       std::int32_t mode = 0;
@@ -125,6 +135,16 @@ TEST_F(VeskCameraSettings, AFocusSeriesFillsTheStripAndCancelPutsTheCameraBackAs
   EXPECT_TRUE(pumpUntil([&] { return settingsDump() == before && !camera->IsLcdOn(); }, kDialogPatience))
       << settingsDump() << "\nbefore: " << before;
   EXPECT_TRUE(m_errors.empty()) << m_errors.front();
+  std::vector<std::string> rescued;
+  const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
+  ASSERT_TRUE(std::filesystem::is_directory(rescue));
+  for (const auto& entry : std::filesystem::directory_iterator(rescue))
+    if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
+      rescued.push_back(tarsel::test::readFile(entry.path().string()));
+  EXPECT_EQ(rescued, std::vector<std::string>{taken});
+  EXPECT_EQ(std::count_if(m_questions.begin(), m_questions.end(),
+                          [](const QString& text) { return text.contains("are kept in the folder"); }),
+            1);
 }
 
 TEST_F(VeskCameraSettings, AFailedSampleEndsTheSeriesAndIsReported) {
