@@ -67,12 +67,12 @@ using namespace std::chrono_literals;
 // How long a step may take before the test gives up: generous, since the
 // sanitizer builds run these many times slower; a passing step returns at once.
 constexpr auto kPatience = 60s;
+using tarsel::frame::test::bytesOf;
 using tarsel::frame::test::chooseInFileDialog;
 using tarsel::frame::test::FakeClock;
 using tarsel::frame::test::FrameTest;
 using tarsel::frame::test::moveClockToNextPicture;
 using tarsel::frame::test::pumpUntil;
-using tarsel::frame::test::bytesOf;
 using tarsel::frame::test::setUserOption;
 using tarsel::test::binDir;
 using tarsel::test::readFile;
