@@ -32,19 +32,20 @@ bool fits(VARTYPE param, const Variant& arg) {
 // preview number it refuses touch none; Connect, DisConnect and
 // propCameraReady report by result.
 LunetCamera::Call callOf(const MemberInfo& member, bool put, const LunetCamera& camera) {
+  namespace dispid = tarsel::lunet::dispid;
   switch (member.id) {
-  case 1:
-  case 2:
-  case 3:
-  case 27:
-  case 28:
+  case dispid::propSpeed:
+  case dispid::propPort:
+  case dispid::propCancel:
+  case dispid::propCurrentPicture:
+  case dispid::propFolderNo:
     return LunetCamera::Call::None;
-  case 26:
+  case dispid::propCameraReady:
     return put ? LunetCamera::Call::None : LunetCamera::Call::Reporting;
-  case 35:
-  case 36:
+  case dispid::Connect:
+  case dispid::DisConnect:
     return LunetCamera::Call::Reporting;
-  case 62:
+  case dispid::GetPreview:
     return camera.propCurrentPicture != 0 ? LunetCamera::Call::None : LunetCamera::Call::Member;
   default:
     return LunetCamera::Call::Member;

@@ -1,6 +1,7 @@
 #include "lunet/LunetProperties.h"
 
 #include "lunet/LunetArguments.h"
+#include "lunet/LunetIds.h"
 #include "platform/com/OleDate.h"
 #include "vantic/Vantic.h"
 
@@ -12,6 +13,68 @@ namespace tarsel::lunet {
 using com::Variant;
 
 namespace {
+
+// A property that is one register of the camera: read as it came (-1 on
+// failure), written as given. Null where the property has no such access.
+struct RegisterProperty {
+  DISPID id;
+  int (*get)();
+  int (*set)(int);
+};
+
+constexpr RegisterProperty kRegisterProperties[] = {
+    {dispid::propElectricZoom, Cam_get_special_function, Cam_set_special_function},
+    {dispid::propFlash, Cam_get_flash_mode, Cam_set_flash_mode},
+    {dispid::propResolution, Cam_get_resolution, Cam_set_resolution},
+    {dispid::propLed, nullptr, Cam_set_timer_led},
+    {dispid::propLCDBrightness, Cam_get_lcd_brightness, Cam_set_lcd_brightness},
+    {dispid::propFolderCount, Cam_get_folder_number, nullptr},
+    {dispid::propFreeMemory, Cam_get_free_mem, nullptr},
+    {dispid::propPicCount, Cam_get_picture_count, nullptr},
+    {dispid::propPowerSaveLCD, Cam_get_lcd_power_down, Cam_set_lcd_power_down},
+    {dispid::propRemainCount, Cam_get_remaining_count, nullptr},
+    {dispid::propTimeFormat, Cam_get_lcd_date_format, Cam_set_lcd_date_format},
+    {dispid::propWhiteBalance, Cam_get_light_source, Cam_set_light_source},
+    {dispid::propMetering, Cam_get_metering_mode, Cam_set_metering_mode},
+    {dispid::propIsoSpeed, Cam_get_iso_speed_ratings, Cam_set_iso_speed_ratings},
+    {dispid::propFocusMode, Cam_get_focus, Cam_set_focus},
+    {dispid::propFocusPosition, Cam_get_manual_focus, Cam_set_manual_focus},
+};
+
+// A read of the current picture's register, as it came.
+struct PictureRegister {
+  DISPID id;
+  int (*get)(int picture);
+};
+
+constexpr PictureRegister kPictureRegisters[] = {
+    {dispid::propIndexSize, Cam_get_thumbnail_size},
+    {dispid::propPicSize, Cam_get_picture_size},
+    {dispid::propProtect, Cam_get_protect_mode},
+};
+
+// The control's own values, which touch no camera.
+struct OwnValue {
+  DISPID id;
+  long LunetCamera::*value;
+  bool readable;
+};
+
+constexpr OwnValue kOwnValues[] = {
+    {dispid::propSpeed, &LunetCamera::propSpeed, true},
+    {dispid::propPort, &LunetCamera::propPort, true},
+    {dispid::propCancel, &LunetCamera::propCancel, true},
+    {dispid::propCurrentPicture, &LunetCamera::propCurrentPicture, false},
+    {dispid::propFolderNo, &LunetCamera::propFolderNo, false},
+};
+
+template <class Row, std::size_t N> const Row* rowOf(const Row (&rows)[N], DISPID id) {
+  for (const Row& row : rows) {
+    if (row.id == id)
+      return &row;
+  }
+  return nullptr;
+}
 
 // Seconds since 1970 (camera clock, local time) as a DATE.
 DATE dateOfCameraTime(int seconds) {
@@ -33,203 +96,137 @@ int cameraTimeOfDate(DATE date) {
   return static_cast<int>(t);
 }
 
-} // namespace
+int currentPicture(const LunetCamera& c) {
+  return static_cast<int>(c.propCurrentPicture);
+}
 
-Variant getProperty(LunetCamera& c, DISPID id) {
-  const int picture = static_cast<int>(c.propCurrentPicture);
-  auto plain = [&](int value) { return Variant::fromLong(static_cast<std::int32_t>(c.plain(value))); };
+Variant plainLong(LunetCamera& c, int value) {
+  return Variant::fromLong(static_cast<std::int32_t>(c.plain(value)));
+}
+
+// A text the camera writes into a buffer of N bytes.
+template <std::size_t N, class Read> Variant cameraText(LunetCamera& c, Read read) {
+  char text[N];
+  c.check(read(text));
+  return Variant::fromText(LunetCamera::text(text, sizeof text));
+}
+
+// The properties that are neither a plain register nor the control's own value.
+Variant getCameraProperty(LunetCamera& c, DISPID id) {
   switch (id) {
-  case 1:
-    return Variant::fromLong(static_cast<std::int32_t>(c.propSpeed));
-  case 2:
-    return Variant::fromLong(static_cast<std::int32_t>(c.propPort));
-  case 3:
-    return Variant::fromLong(static_cast<std::int32_t>(c.propCancel));
-  case 4: {
+  case dispid::propOpticalZoom: {
     std::int32_t words[2] = {};
     c.check(Cam_get_focal_length(words));
     return Variant::fromLong(words[0]);
   }
-  case 5:
-    return plain(Cam_get_special_function());
-  case 6:
-    return plain(Cam_get_flash_mode());
-  case 7:
-    return plain(Cam_get_resolution());
-  case 9: {
-    char text[32];
-    c.check(Cam_get_id(text));
-    return Variant::fromText(LunetCamera::text(text, sizeof text));
-  }
-  case 10: {
+  case dispid::propCameraID:
+    return cameraText<32>(c, [](char* text) { return Cam_get_id(text); });
+  case dispid::propCameraTime: {
     const long seconds = c.plain(Cam_get_time_value());
     return Variant::fromDate(dateOfCameraTime(seconds == -1 ? 0 : static_cast<int>(seconds)));
   }
-  case 11: {
-    char text[9];
-    c.check(Cam_get_folder_name(text, static_cast<int>(c.propFolderNo)));
-    return Variant::fromText(LunetCamera::text(text, sizeof text));
-  }
-  case 12:
-    return plain(Cam_get_lcd_brightness());
-  case 13: {
-    char text[64];
-    c.check(Cam_get_cam_type(text));
-    return Variant::fromText(LunetCamera::text(text, sizeof text));
-  }
-  case 14: {
-    char text[13];
-    c.check(Cam_get_picture_file_name(text, picture));
-    return Variant::fromText(LunetCamera::text(text, sizeof text));
-  }
-  case 15:
-    return plain(Cam_get_folder_number());
-  case 16:
-    return plain(Cam_get_free_mem());
-  case 17:
-    return plain(Cam_get_thumbnail_size(picture));
-  case 18:
-    return plain(Cam_get_picture_count());
-  case 19:
-    return plain(Cam_get_picture_size(picture));
-  case 20:
-  case 21: {
+  case dispid::propFolderName:
+    return cameraText<9>(c, [folder = static_cast<int>(c.propFolderNo)](char* text) {
+      return Cam_get_folder_name(text, folder);
+    });
+  case dispid::propCameraType:
+    return cameraText<64>(c, [](char* text) { return Cam_get_cam_type(text); });
+  case dispid::propFileName:
+    return cameraText<13>(
+        c, [picture = currentPicture(c)](char* text) { return Cam_get_picture_file_name(text, picture); });
+  case dispid::propPowerSaveCamera:
+  case dispid::propPowerSaveHost: {
     std::int16_t camera = 0;
     std::int16_t host = 0;
     c.check(Cam_get_pwr_down(&camera, &host));
-    return Variant::fromLong(id == 20 ? camera : host);
+    return Variant::fromLong(id == dispid::propPowerSaveCamera ? camera : host);
   }
-  case 22:
-    return plain(Cam_get_lcd_power_down());
-  case 23:
-    return plain(Cam_get_protect_mode(picture));
-  case 24:
-    return plain(Cam_get_remaining_count());
-  case 25:
-    return plain(Cam_get_lcd_date_format());
-  case 26:
+  case dispid::propCameraReady:
     return Variant::fromBool(c.readyNow());
-  case 29:
-    return plain(Cam_get_light_source());
-  case 30: {
+  case dispid::propExpoBias: {
     std::int32_t words[2] = {};
     c.check(Cam_get_exposure_bias(words));
     return Variant::fromLong(words[0]);
   }
-  case 31:
-    return plain(Cam_get_metering_mode());
-  case 32:
-    return plain(Cam_get_iso_speed_ratings());
-  case 33:
-    return plain(Cam_get_focus());
-  case 34:
-    return plain(Cam_get_manual_focus());
   default:
     throw NotSupported{CTL_E_GETNOTSUPPORTED};
   }
 }
 
-bool putProperty(LunetCamera& c, DISPID id, const Variant& value) {
-  const int picture = static_cast<int>(c.propCurrentPicture);
+void putCameraProperty(LunetCamera& c, DISPID id, const Variant& value) {
   switch (id) {
-  case 1:
-    c.propSpeed = longOf(value);
-    return true;
-  case 2:
-    c.propPort = longOf(value);
-    return true;
-  case 3:
-    c.propCancel = longOf(value);
-    return true;
-  case 27:
-    c.propCurrentPicture = longOf(value);
-    return true;
-  case 28:
-    c.propFolderNo = longOf(value);
-    return true;
-  case 4: {
+  case dispid::propOpticalZoom: {
     const std::int32_t words[2] = {longOf(value), 10};
     c.check(Cam_set_focal_length(words));
-    return false;
+    return;
   }
-  case 5:
-    c.check(Cam_set_special_function(longOf(value)));
-    return false;
-  case 6:
-    c.check(Cam_set_flash_mode(longOf(value)));
-    return false;
-  case 7:
-    c.check(Cam_set_resolution(longOf(value)));
-    return false;
-  case 8:
-    c.check(Cam_set_timer_led(longOf(value)));
-    return false;
-  case 9: {
+  case dispid::propCameraID: {
     // The camera takes fewer than 32 characters.
     const std::string id31 = textOf(value).substr(0, 31);
     c.check(Cam_set_id(id31.c_str()));
-    return false;
+    return;
   }
-  case 10: {
+  case dispid::propCameraTime: {
     DATE date = 0;
     if (FAILED(value.asDate(date)))
       throw DispatchRefusal{DISP_E_TYPEMISMATCH};
     c.check(Cam_set_time(cameraTimeOfDate(date)));
-    return false;
+    return;
   }
-  case 11:
+  case dispid::propFolderName:
     c.check(Cam_set_folder_name(textOf(value).c_str()));
-    return false;
-  case 12:
-    c.check(Cam_set_lcd_brightness(longOf(value)));
-    return false;
-  case 20:
-  case 21: {
+    return;
+  case dispid::propPowerSaveCamera:
+  case dispid::propPowerSaveHost: {
     const std::int32_t v = longOf(value);
     // Both values are written together: the one not changed is read first,
     // and nothing is written when that read fails.
     std::int16_t camera = 0;
     std::int16_t host = 0;
     c.raiseIf(Cam_get_pwr_down(&camera, &host));
-    c.check(id == 20 ? Cam_set_pwr_down(v, host) : Cam_set_pwr_down(camera, v));
-    return false;
+    c.check(id == dispid::propPowerSaveCamera ? Cam_set_pwr_down(v, host) : Cam_set_pwr_down(camera, v));
+    return;
   }
-  case 22:
-    c.check(Cam_set_lcd_power_down(longOf(value)));
-    return false;
-  case 23:
-    c.check(Cam_protect_picture(longOf(value), picture));
-    return false;
-  case 25:
-    c.check(Cam_set_lcd_date_format(longOf(value)));
-    return false;
-  case 29:
-    c.check(Cam_set_light_source(longOf(value)));
-    return false;
-  case 30: {
+  case dispid::propProtect:
+    c.check(Cam_protect_picture(longOf(value), currentPicture(c)));
+    return;
+  case dispid::propExpoBias: {
     const std::int32_t v = longOf(value);
     // The pair's second word is the camera's: read it, change only the first.
     std::int32_t words[2] = {};
     c.raiseIf(Cam_get_exposure_bias(words));
     words[0] = v;
     c.check(Cam_set_exposure_bias(words));
-    return false;
+    return;
   }
-  case 31:
-    c.check(Cam_set_metering_mode(longOf(value)));
-    return false;
-  case 32:
-    c.check(Cam_set_iso_speed_ratings(longOf(value)));
-    return false;
-  case 33:
-    c.check(Cam_set_focus(longOf(value)));
-    return false;
-  case 34:
-    c.check(Cam_set_manual_focus(longOf(value)));
-    return false;
   default:
     throw NotSupported{CTL_E_SETNOTSUPPORTED};
   }
+}
+
+} // namespace
+
+Variant getProperty(LunetCamera& c, DISPID id) {
+  if (const OwnValue* own = rowOf(kOwnValues, id); own && own->readable)
+    return Variant::fromLong(static_cast<std::int32_t>(c.*own->value));
+  if (const RegisterProperty* reg = rowOf(kRegisterProperties, id); reg && reg->get)
+    return plainLong(c, reg->get());
+  if (const PictureRegister* reg = rowOf(kPictureRegisters, id))
+    return plainLong(c, reg->get(currentPicture(c)));
+  return getCameraProperty(c, id);
+}
+
+bool putProperty(LunetCamera& c, DISPID id, const Variant& value) {
+  if (const OwnValue* own = rowOf(kOwnValues, id)) {
+    c.*own->value = longOf(value);
+    return true;
+  }
+  if (const RegisterProperty* reg = rowOf(kRegisterProperties, id); reg && reg->set) {
+    c.check(reg->set(longOf(value)));
+    return false;
+  }
+  putCameraProperty(c, id, value);
+  return false;
 }
 
 } // namespace tarsel::lunet

@@ -31,10 +31,6 @@ PortLayer& PortLayer::instance() {
   return layer;
 }
 
-void PortLayer::setUsbFactory(UsbFactory factory) {
-  m_usbFactory = factory ? std::move(factory) : UsbFactory([] { return UsbTransport::create(); });
-}
-
 int PortLayer::usbOpen(int handleValue, CamUsbDeviceRecord* record) {
   if (m_handle != -1 || handleValue == -1)
     return -1;

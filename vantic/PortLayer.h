@@ -39,14 +39,10 @@ public:
   // The serial port's file descriptor, -1 when none is open.
   int serialFd() const { return m_serial.fd(); }
 
-  // For tests: where USB transports come from, how often the pre-read
-  // request went out, and the longest a quiet-drain may take.
-  void setUsbFactory(UsbFactory factory);
+  // For tests: how often the pre-read request went out.
   int preReadCount() const { return m_preReads; }
-  void setQuietLimitMs(int ms) { m_quietLimitMs = ms; }
 
 private:
-  bool isUsbOpen(int handle) const { return handle == CAM_PORT_USB && m_handle == CAM_PORT_USB && m_usb; }
   bool isSerialOpen(int handle) const { return handle != CAM_PORT_USB && handle >= 0 && handle == m_handle; }
   int usbRead(std::uint8_t* buffer, int count, int timeoutMs);
 

@@ -51,9 +51,6 @@ public:
   std::uint32_t extraSeconds() const { return m_extraSeconds.load(); }
   void setExtraSeconds(std::uint32_t seconds) { m_extraSeconds.store(seconds); }
 
-  int threadStartError() const { return m_threadStartError.load(); }
-  void setThreadStartError(int error) { m_threadStartError.store(error); }
-
 private:
   IDeviceBackend& m_backend;
   std::string m_devicePath;
@@ -62,7 +59,6 @@ private:
   std::atomic<bool> m_busy{false};
   VESK_PROGRESS m_counters{0, 0};
   std::atomic<std::uint32_t> m_extraSeconds{0};
-  std::atomic<int> m_threadStartError{0};
 };
 
 } // namespace tarsel::vesk

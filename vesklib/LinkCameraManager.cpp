@@ -261,7 +261,6 @@ int CLinkCameraManager::runCommand(int camera, std::uint8_t action, bool asynchr
   }
   if (handle != 0)
     return handle;
-  record->setThreadStartError(errorNumber);
   BusyRelease busy(*record);
   m_protocol.runAction(*record, action, 0);
   return 0;

@@ -97,8 +97,7 @@ CBatteryStatusNotification::Hook& TestHook() {
 
 CBatteryStatusNotification::CBatteryStatusNotification(std::int32_t value, const QString& cameraName,
                                                        ITarselSettings* settings, QWidget* parent)
-    : QDialog(parent), m_message(tarsel::frame::BatteryWarningText(value)),
-      m_percentage(value < 0 ? 0u : static_cast<std::uint32_t>(value) & 0xFFFFu), m_cameraName(cameraName),
+    : QDialog(parent), m_message(tarsel::frame::BatteryWarningText(value)), m_cameraName(cameraName),
       m_settings(settings) {
   const QString caption = QStringLiteral("Battery Status");
   setWindowTitle(cameraName.isEmpty() ? caption : QStringLiteral("%1 - %2").arg(caption, cameraName));
@@ -155,10 +154,6 @@ QString CBatteryStatusNotification::MessageText() const {
 
 void CBatteryStatusNotification::SetThisRunChecked(bool checked) {
   m_thisRun->setChecked(checked);
-}
-
-void CBatteryStatusNotification::SetNeverChecked(bool checked) {
-  m_never->setChecked(checked);
 }
 
 void CBatteryStatusNotification::accept() {

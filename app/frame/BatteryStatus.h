@@ -71,17 +71,14 @@ public:
   static Hook SetHook(Hook hook);
 
   QString MessageText() const;
-  std::uint32_t Percentage() const { return m_percentage; }
   const QString& CameraName() const { return m_cameraName; }
   // Check box 1015 ("this run") and 1016 ("never again").
   void SetThisRunChecked(bool checked);
-  void SetNeverChecked(bool checked);
 
   void accept() override;
 
 private:
   QString m_message;
-  std::uint32_t m_percentage = 0;
   QString m_cameraName;
   ITarselSettings* m_settings = nullptr;
   QLabel* m_text = nullptr;

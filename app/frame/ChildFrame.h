@@ -172,7 +172,9 @@ public:
   bool IsStatusBarShown() const { return m_statusBarShown; }
   // The window as the HWND that cameras and ReportError are given.
   HWND WindowHandle();
-  // The frame is going away first: from now on the window calls nothing of it.
+  // From now on the window calls nothing of its frame. The main frame's own
+  // shut-down does not need it: ~CMainFrame deletes the camera windows while
+  // the frame is still whole, so the frame outlives every window.
   void ForgetSite() { m_site = nullptr; }
 
   // _ITarselCallback

@@ -36,8 +36,6 @@ class OptionsPage : public QWidget {
 public:
   ~OptionsPage() override;
 
-  std::int32_t PageIndex() const { return m_pageIndex; }
-
   Q_INVOKABLE bool Apply();
   Q_INVOKABLE void Help();
 

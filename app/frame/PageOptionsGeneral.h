@@ -15,8 +15,6 @@ class CPageOptionsGeneral : public tarsel::frame::OptionsPage {
 public:
   CPageOptionsGeneral(ITarselSettings* settings, IPropSheetCallback* sheet);
 
-  DWORD ChosenColor() const { return m_chosenColor; }
-
 private:
   void Store(ITarselConfigSettings& user) override;
   void ChooseColor();

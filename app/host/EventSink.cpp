@@ -56,9 +56,4 @@ void EventSink::Detach() {
     QObject::disconnect(connection);
 }
 
-bool EventSink::IsAttached() const {
-  const std::lock_guard<std::mutex> guard(m_lock);
-  return m_receiver != nullptr;
-}
-
 } // namespace tarsel::host

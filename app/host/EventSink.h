@@ -35,7 +35,6 @@ public:
   bool Post(QEvent* event);
   // From now on Post delivers nothing.
   void Detach();
-  bool IsAttached() const;
 
 private:
   EventSink() = default;

@@ -52,10 +52,6 @@ std::uint32_t CTiffBuffer::GetStripCount() const {
   return First() ? First()->StripCount() : 0;
 }
 
-std::uint16_t CTiffBuffer::GetSamplesPerPixel() const {
-  return First() ? First()->SamplesPerPixel() : 1;
-}
-
 std::uint32_t CTiffBuffer::GetStripByteCount(std::uint32_t index) const {
   return First() ? First()->StripByteCount(index) : 0;
 }

@@ -45,7 +45,6 @@ public:
   std::uint32_t GetImageWidth() const;
   std::uint32_t GetImageLength() const;
   std::uint32_t GetStripCount() const;
-  std::uint16_t GetSamplesPerPixel() const;
   std::uint32_t GetStripByteCount(std::uint32_t index) const;
   // The strip's bytes, checked with its byte count to lie inside the data
   // (else 0x81050003).

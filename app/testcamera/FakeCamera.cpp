@@ -71,11 +71,6 @@ void FakeCamera::setPictureBytes(std::vector<BYTE> bytes) {
   m_pictureBytes = std::move(bytes);
 }
 
-void FakeCamera::setStoredPictureCount(int count) {
-  const std::lock_guard<std::mutex> guard(m_lock);
-  m_storedPictures = count;
-}
-
 void FakeCamera::setPreviewInterval(std::chrono::milliseconds interval) {
   const std::lock_guard<std::mutex> guard(m_lock);
   m_previewInterval = interval;

@@ -99,7 +99,6 @@ public:
   void setPictureSize(int width, int height);
   // Serve these bytes instead of a JPEG (a TIFF or raw file, or garbage).
   void setPictureBytes(std::vector<BYTE> bytes);
-  void setStoredPictureCount(int count);
   // Pause between two preview frames.
   void setPreviewInterval(std::chrono::milliseconds interval);
 

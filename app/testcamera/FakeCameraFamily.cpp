@@ -28,11 +28,6 @@ void FakeCameraFamily::setModels(std::vector<std::string> models) {
   m_models = std::move(models);
 }
 
-void FakeCameraFamily::setSettings(ITarselSettings* settings) {
-  const std::lock_guard<std::mutex> guard(m_lock);
-  m_settings = settings;
-}
-
 void FakeCameraFamily::setCameraSetup(std::function<void(FakeCamera&)> setup) {
   const std::lock_guard<std::mutex> guard(m_lock);
   m_cameraSetup = std::move(setup);

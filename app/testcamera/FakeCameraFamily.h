@@ -50,7 +50,6 @@ public:
   void setEnabled(bool enabled);
   void setCameraCount(int count);
   void setModels(std::vector<std::string> models);
-  void setSettings(ITarselSettings* settings);
   // Runs on every camera EnumerateCameras makes, before it is added.
   void setCameraSetup(std::function<void(FakeCamera&)> setup);
 

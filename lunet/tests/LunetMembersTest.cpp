@@ -1,5 +1,6 @@
 #include "lunet/LunetMembers.h"
 #include "lunet/LunetCtrl.h"
+#include "lunet/LunetIds.h"
 
 #include "hostapi/RefPtr.h"
 #include "platform/com/PropertyBag.h"
@@ -156,7 +157,8 @@ TEST(LunetMembers, InterfaceMatchesThePublishedListAndInvokeHonoursIt) {
   EXPECT_EQ(control->Invoke(65, DISPATCH_METHOD, {}, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
   // An "out" parameter that is not a reference is a type mismatch, found before the camera is asked.
   std::vector<Variant> notReferences(2, Variant::fromLong(0));
-  EXPECT_EQ(control->Invoke(41, DISPATCH_METHOD, notReferences, nullptr, nullptr), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(control->Invoke(dispid::GetMemoryPropVB, DISPATCH_METHOD, notReferences, nullptr, nullptr),
+            DISP_E_TYPEMISMATCH);
 }
 
 TEST(LunetMembers, PortAndSpeedPersistInAPropertyBag) {
@@ -164,8 +166,10 @@ TEST(LunetMembers, PortAndSpeedPersistInAPropertyBag) {
   control.Attach(CLunetCtrl::create());
   Variant port = Variant::fromLong(2);
   Variant speed = Variant::fromLong(4);
-  ASSERT_EQ(control->Invoke(2, DISPATCH_PROPERTYPUT, std::span(&port, 1), nullptr, nullptr), S_OK);
-  ASSERT_EQ(control->Invoke(1, DISPATCH_PROPERTYPUT, std::span(&speed, 1), nullptr, nullptr), S_OK);
+  ASSERT_EQ(control->Invoke(dispid::propPort, DISPATCH_PROPERTYPUT, std::span(&port, 1), nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(control->Invoke(dispid::propSpeed, DISPATCH_PROPERTYPUT, std::span(&speed, 1), nullptr, nullptr),
+            S_OK);
   EXPECT_TRUE(control->modified());
   CRefPtr<tarsel::com::PropertyBag> bag;
   bag.Attach(tarsel::com::PropertyBag::create());
@@ -183,9 +187,9 @@ TEST(LunetMembers, PortAndSpeedPersistInAPropertyBag) {
     EXPECT_EQ(value.asLong(number), S_OK);
     return number;
   };
-  EXPECT_EQ(get(2), 2);
-  EXPECT_EQ(get(1), 4);
+  EXPECT_EQ(get(dispid::propPort), 2);
+  EXPECT_EQ(get(dispid::propSpeed), 4);
   ASSERT_EQ(loaded->InitNew(), S_OK);
-  EXPECT_EQ(get(2), 0);
-  EXPECT_EQ(get(1), 0);
+  EXPECT_EQ(get(dispid::propPort), 0);
+  EXPECT_EQ(get(dispid::propSpeed), 0);
 }

@@ -1,4 +1,5 @@
 #include "lunet/LunetCtrl.h"
+#include "lunet/LunetIds.h"
 
 #include "hostapi/RefPtr.h"
 #include "platform/testsupport/TestSupport.h"
@@ -12,6 +13,7 @@
 
 using namespace std::chrono_literals;
 using tarsel::com::Variant;
+namespace dispid = tarsel::lunet::dispid;
 using tarsel::vantic::test::SimProcess;
 
 namespace {
@@ -54,33 +56,33 @@ protected:
   std::chrono::steady_clock::duration took{};
 };
 
-constexpr DISPID kFlash = 6, kFolderName = 11, kPicCount = 18, kCapture = 37, kGetPicture = 46;
-
 } // namespace
 
 TEST_F(LunetTimeBounds, ASilentCameraFailsWithinTheAnswerWaitThenAtOnceUntilItAnswersAgain) {
   sim->fault("silence");
   const std::vector<Variant> picture = {Variant::fromLong(100),
                                         Variant::fromArray(std::make_shared<tarsel::com::ByteArray>(100))};
-  EXPECT_EQ(run(kGetPicture, DISPATCH_METHOD, picture), CAM_NOT_RESPONDING); // its selection unanswered
+  EXPECT_EQ(run(dispid::GetPicture, DISPATCH_METHOD, picture),
+            CAM_NOT_RESPONDING); // its selection unanswered
   EXPECT_LT(took, 4000ms);
-  for (const DISPID id : {kPicCount, kFlash, kCapture}) {
-    EXPECT_EQ(run(id, id == kCapture ? DISPATCH_METHOD : DISPATCH_PROPERTYGET), CAM_NOT_RESPONDING) << id;
+  for (const DISPID id : {dispid::propPicCount, dispid::propFlash, dispid::Capture}) {
+    EXPECT_EQ(run(id, id == dispid::Capture ? DISPATCH_METHOD : DISPATCH_PROPERTYGET), CAM_NOT_RESPONDING)
+        << id;
     EXPECT_LT(took, 1000ms) << id;
   }
   sim->clearFaults();
-  EXPECT_EQ(run(kCapture, DISPATCH_METHOD), 0);
-  EXPECT_EQ(run(kFolderName, DISPATCH_PROPERTYGET), 0); // a new control names the first folder
+  EXPECT_EQ(run(dispid::Capture, DISPATCH_METHOD), 0);
+  EXPECT_EQ(run(dispid::propFolderName, DISPATCH_PROPERTYGET), 0); // a new control names the first folder
 }
 
 TEST_F(LunetTimeBounds, ACameraNeverReadyFailsTheReadyWaitThenEachMemberAtOnce) {
   sim->fault("not-ready");
-  EXPECT_EQ(run(kCapture, DISPATCH_METHOD), tarsel::lunet::kNotResponding);
+  EXPECT_EQ(run(dispid::Capture, DISPATCH_METHOD), tarsel::lunet::kNotResponding);
   EXPECT_LT(took, 4000ms);
-  for (const DISPID id : {kFlash, kPicCount}) {
+  for (const DISPID id : {dispid::propFlash, dispid::propPicCount}) {
     EXPECT_EQ(run(id, DISPATCH_PROPERTYGET), tarsel::lunet::kNotResponding) << id;
     EXPECT_LT(took, 800ms) << id;
   }
   sim->clearFaults();
-  EXPECT_EQ(run(kPicCount, DISPATCH_PROPERTYGET), 0);
+  EXPECT_EQ(run(dispid::propPicCount, DISPATCH_PROPERTYGET), 0);
 }

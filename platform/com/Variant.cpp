@@ -28,9 +28,6 @@ Variant Variant::fromArray(std::shared_ptr<ByteArray> array) {
 Variant Variant::refLong(std::int32_t* target) {
   return {static_cast<VARTYPE>(VT_BYREF | VT_I4), target};
 }
-Variant Variant::refText(std::string* target) {
-  return {static_cast<VARTYPE>(VT_BYREF | VT_BSTR), target};
-}
 Variant Variant::refVariant(Variant* target) {
   return {static_cast<VARTYPE>(VT_BYREF | VT_VARIANT), target};
 }

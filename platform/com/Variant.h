@@ -49,7 +49,6 @@ public:
   static Variant fromText(std::string value);
   static Variant fromArray(std::shared_ptr<ByteArray> array);
   static Variant refLong(std::int32_t* target);
-  static Variant refText(std::string* target);
   static Variant refVariant(Variant* target);
 
   // VT_ARRAY | VT_UI1 for an array, VT_BYREF | ... for a reference.

@@ -63,7 +63,6 @@ public:
   // Shuts both directions down; a blocked call on the socket returns. Safe
   // from another thread; failures are ignored.
   void Shutdown() noexcept;
-  bool IsOpen() const { return m_handle.load() >= 0; }
 
 private:
   void connectTo(const sockaddr_storage& address, unsigned length, std::chrono::milliseconds limit);

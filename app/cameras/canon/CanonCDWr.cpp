@@ -108,7 +108,6 @@ void CanonCD_Wr::ReadCameraIdentity() {
     CCanonDeviceProps props(m_source->GetHandle());
     m_deviceFlags = props.GetDeviceFlags();
     m_deviceFlagsKnown = true;
-    m_eos = props.GetModelText().find("EOS") != std::string::npos;
     m_cameraName = DisplayName(props.GetOwnerText(), m_modelName);
     m_cameraLabel = props.GetFirmwareText();
   } catch (...) {

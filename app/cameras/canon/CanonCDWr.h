@@ -37,7 +37,6 @@ class CCanonExposureAccess;
 
 class CanonCD_Wr : public ICameraHiLevel {
 public:
-  static constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001u);
   // Battery states (GetBatteryStatus, status 5).
   static constexpr std::uint32_t kBatteryUnknown = 0x10000;
   static constexpr std::uint32_t kBatteryEmpty = 0x10004;
@@ -63,7 +62,6 @@ public:
   std::int32_t GetSourceIndex() const;
   CCanonSource& Source() { return *m_source; }
   CCanonCapabilities& Capabilities() { return m_capabilities; }
-  bool IsEos() const { return m_eos; }
 
   // The model's description file in the family's data folder.
   std::string BuildProfilePath();
@@ -182,7 +180,6 @@ private:
   // afresh (which selects release kind 2).
   std::uint32_t m_lastCaptureValue = 0;
   std::atomic<std::uint32_t> m_batteryState{kBatteryUnknown};
-  bool m_eos = false;
   CCanonCapabilities m_capabilities;
   std::unique_ptr<CCanonExposureAccess> m_exposure;
   std::unique_ptr<CCanonCD_Bracketing> m_bracketing;

@@ -37,7 +37,6 @@ public:
   std::uint32_t GetSourceIndex() const { return m_index; }
   std::uint32_t GetHandle() const { return m_handle; }
   std::uint32_t GetUseCount() const { return m_useCount; }
-  const CanonSourceRecord& GetRecord() const { return m_record; }
   std::string GetSourceName() const;
 
 private:

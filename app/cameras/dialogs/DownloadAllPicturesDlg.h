@@ -52,8 +52,6 @@ public:
   ~CDownloadAllPicturesDlg() override;
 
   bool IsRunning() const { return m_running; }
-  // Pictures written by the last run.
-  int CopiedCount() const { return m_copied; }
 
   void accept() override;
   void reject() override;

@@ -42,10 +42,6 @@ int ChoiceOf(std::int32_t mode) {
 
 } // namespace
 
-int CFocusAdjustmentPage::StepBetweenSamples() {
-  return g_stepBetweenSamples;
-}
-
 CFocusAdjustmentPage::CFocusAdjustmentPage(std::shared_ptr<ICameraSettingsSource> source,
                                            QWidget* cameraWindow)
     : CCameraSettingsPage(QStringLiteral("Focus Adjustment"), cameraWindow, "05d_controlling_focus.htm"),

@@ -43,8 +43,6 @@ public:
   void OnCancel() override;
 
   bool IsBusy() const override { return m_seriesRunning || CCameraSettingsPage::IsBusy(); }
-  // The step between samples, one value for every focus page of the run.
-  static int StepBetweenSamples();
 
 protected:
   void OnCreate() override;

@@ -13,47 +13,9 @@
 
 using tarsel::com::ByteArray;
 using tarsel::com::Variant;
+namespace dispid = tarsel::lunet::dispid;
 
 namespace {
-
-// The control's dispatch identifiers the proxy uses.
-enum LunetId : std::int32_t {
-  kPort = 2,
-  kOpticalZoom = 4,
-  kElectricZoom = 5,
-  kFlash = 6,
-  kResolution = 7,
-  kCameraID = 9,
-  kCameraTime = 10,
-  kLCDBrightness = 12,
-  kCameraType = 13,
-  kFileName = 14,
-  kPicCount = 18,
-  kPicSize = 19,
-  kProtect = 23,
-  kCameraReady = 26,
-  kCurrentPicture = 27,
-  kWhiteBalance = 29,
-  kExpoBias = 30,
-  kMetering = 31,
-  kIsoSpeed = 32,
-  kFocusMode = 33,
-  kFocusPosition = 34,
-  kConnect = 35,
-  kDisConnect = 36,
-  kCapture = 37,
-  kSetLcdMode = 38,
-  kEraseLast = 40,
-  kGetMemoryPropVB = 41,
-  kGetPicTagProp = 44,
-  kGetPicture = 46,
-  kSetExposurePropVB = 55,
-  kGetExposurePropVB = 57,
-  kGetCameraPropVB = 59,
-  kPreview = 61,
-  kGetPreview = 62,
-  kErasePicture = 63,
-};
 
 constexpr HRESULT kNotCreated = static_cast<HRESULT>(0x81031002u);
 
@@ -184,53 +146,53 @@ std::vector<std::uint8_t> CLunet::FillBytes(std::int32_t id, std::int32_t size, 
 }
 
 void CLunet::SetPropPort(std::int32_t port) {
-  PutLong(kPort, port);
+  PutLong(dispid::propPort, port);
 }
 
 std::int32_t CLunet::GetPropOpticalZoom() {
-  return GetLong(kOpticalZoom);
+  return GetLong(dispid::propOpticalZoom);
 }
 
 void CLunet::SetPropOpticalZoom(std::int32_t position) {
-  PutLong(kOpticalZoom, position);
+  PutLong(dispid::propOpticalZoom, position);
 }
 
 std::int32_t CLunet::GetPropElectricZoom() {
-  return GetLong(kElectricZoom);
+  return GetLong(dispid::propElectricZoom);
 }
 
 void CLunet::SetPropElectricZoom(std::int32_t value) {
-  PutLong(kElectricZoom, value);
+  PutLong(dispid::propElectricZoom, value);
 }
 
 std::int32_t CLunet::GetPropFlash() {
-  return GetLong(kFlash);
+  return GetLong(dispid::propFlash);
 }
 
 void CLunet::SetPropFlash(std::int32_t value) {
-  PutLong(kFlash, value);
+  PutLong(dispid::propFlash, value);
 }
 
 std::int32_t CLunet::GetPropResolution() {
-  return GetLong(kResolution);
+  return GetLong(dispid::propResolution);
 }
 
 void CLunet::SetPropResolution(std::int32_t value) {
-  PutLong(kResolution, value);
+  PutLong(dispid::propResolution, value);
 }
 
 std::string CLunet::GetPropCameraID() {
-  return GetText(kCameraID);
+  return GetText(dispid::propCameraID);
 }
 
 void CLunet::SetPropCameraID(const char* text) {
   Variant arg = Variant::fromText(text ? text : "");
-  Invoke(kCameraID, DISPATCH_PROPERTYPUT, &arg, 1, nullptr);
+  Invoke(dispid::propCameraID, DISPATCH_PROPERTYPUT, &arg, 1, nullptr);
 }
 
 double CLunet::GetPropCameraTime() {
   Variant result;
-  Invoke(kCameraTime, DISPATCH_PROPERTYGET, nullptr, 0, &result);
+  Invoke(dispid::propCameraTime, DISPATCH_PROPERTYGET, nullptr, 0, &result);
   DATE time = 0;
   ThrowIfNotOk(result.asDate(time));
   return time;
@@ -238,137 +200,137 @@ double CLunet::GetPropCameraTime() {
 
 void CLunet::SetPropCameraTime(double time) {
   Variant arg = Variant::fromDate(time);
-  Invoke(kCameraTime, DISPATCH_PROPERTYPUT, &arg, 1, nullptr);
+  Invoke(dispid::propCameraTime, DISPATCH_PROPERTYPUT, &arg, 1, nullptr);
 }
 
 std::int32_t CLunet::GetPropLCDBrightness() {
-  return GetLong(kLCDBrightness);
+  return GetLong(dispid::propLCDBrightness);
 }
 
 void CLunet::SetPropLCDBrightness(std::int32_t value) {
-  PutLong(kLCDBrightness, value);
+  PutLong(dispid::propLCDBrightness, value);
 }
 
 std::string CLunet::GetPropCameraType() {
-  return GetText(kCameraType);
+  return GetText(dispid::propCameraType);
 }
 
 std::string CLunet::GetPropFileName() {
-  return GetText(kFileName);
+  return GetText(dispid::propFileName);
 }
 
 std::int32_t CLunet::GetPropPicCount() {
-  return GetLong(kPicCount);
+  return GetLong(dispid::propPicCount);
 }
 
 std::int32_t CLunet::GetPropPicSize() {
-  return GetLong(kPicSize);
+  return GetLong(dispid::propPicSize);
 }
 
 std::int32_t CLunet::GetPropProtect() {
-  return GetLong(kProtect);
+  return GetLong(dispid::propProtect);
 }
 
 void CLunet::SetPropProtect(std::int32_t on) {
-  PutLong(kProtect, on);
+  PutLong(dispid::propProtect, on);
 }
 
 std::int32_t CLunet::GetPropCameraReady() {
-  return GetLong(kCameraReady);
+  return GetLong(dispid::propCameraReady);
 }
 
 void CLunet::SetPropCurrentPicture(std::int32_t index) {
-  PutLong(kCurrentPicture, index);
+  PutLong(dispid::propCurrentPicture, index);
 }
 
 void CLunet::SetPropWhiteBalance(std::int32_t value) {
-  PutLong(kWhiteBalance, value);
+  PutLong(dispid::propWhiteBalance, value);
 }
 
 void CLunet::SetPropExpoBias(std::int32_t value) {
-  PutLong(kExpoBias, value);
+  PutLong(dispid::propExpoBias, value);
 }
 
 void CLunet::SetPropMetering(std::int32_t value) {
-  PutLong(kMetering, value);
+  PutLong(dispid::propMetering, value);
 }
 
 void CLunet::SetPropIsoSpeed(std::int32_t value) {
-  PutLong(kIsoSpeed, value);
+  PutLong(dispid::propIsoSpeed, value);
 }
 
 std::int32_t CLunet::GetPropFocusMode() {
-  return GetLong(kFocusMode);
+  return GetLong(dispid::propFocusMode);
 }
 
 void CLunet::SetPropFocusMode(std::int32_t mode) {
-  PutLong(kFocusMode, mode);
+  PutLong(dispid::propFocusMode, mode);
 }
 
 std::int32_t CLunet::GetPropFocusPosition() {
-  return GetLong(kFocusPosition);
+  return GetLong(dispid::propFocusPosition);
 }
 
 void CLunet::SetPropFocusPosition(std::int32_t position) {
-  PutLong(kFocusPosition, position);
+  PutLong(dispid::propFocusPosition, position);
 }
 
 std::int32_t CLunet::Connect() {
-  return CallLong(kConnect);
+  return CallLong(dispid::Connect);
 }
 
 std::int32_t CLunet::DisConnect() {
-  return CallLong(kDisConnect);
+  return CallLong(dispid::DisConnect);
 }
 
 void CLunet::Capture() {
-  CallVoid(kCapture);
+  CallVoid(dispid::Capture);
 }
 
 void CLunet::SetLcdMode(std::int32_t mode) {
   Variant arg = Variant::fromLong(mode);
-  Invoke(kSetLcdMode, DISPATCH_METHOD, &arg, 1, nullptr);
+  Invoke(dispid::SetLcdMode, DISPATCH_METHOD, &arg, 1, nullptr);
 }
 
 void CLunet::EraseLast() {
-  CallVoid(kEraseLast);
+  CallVoid(dispid::EraseLast);
 }
 
 void CLunet::GetMemoryPropVB(std::int32_t* cardType, std::int32_t* memoryFree) {
-  CallLongs(kGetMemoryPropVB, {cardType, memoryFree});
+  CallLongs(dispid::GetMemoryPropVB, {cardType, memoryFree});
 }
 
 std::vector<std::uint8_t> CLunet::GetPicTagProp() {
-  return FillBytes(kGetPicTagProp, static_cast<std::int32_t>(kPicTagSize), false);
+  return FillBytes(dispid::GetPicTagProp, static_cast<std::int32_t>(kPicTagSize), false);
 }
 
 std::vector<std::uint8_t> CLunet::GetPicture(std::int32_t size) {
-  return FillBytes(kGetPicture, size, true);
+  return FillBytes(dispid::GetPicture, size, true);
 }
 
 void CLunet::SetExposurePropVB(std::int32_t mode, std::int32_t aperture, std::int32_t exposureTime) {
   std::array<Variant, 3> args{Variant::fromLong(mode), Variant::fromLong(aperture),
                               Variant::fromLong(exposureTime)};
-  Invoke(kSetExposurePropVB, DISPATCH_METHOD, args.data(), args.size(), nullptr);
+  Invoke(dispid::SetExposurePropVB, DISPATCH_METHOD, args.data(), args.size(), nullptr);
 }
 
 void CLunet::GetExposurePropVB(std::int32_t* mode, std::int32_t* aperture, std::int32_t* exposureTime) {
-  CallLongs(kGetExposurePropVB, {mode, aperture, exposureTime});
+  CallLongs(dispid::GetExposurePropVB, {mode, aperture, exposureTime});
 }
 
 void CLunet::GetCameraPropVB(std::int32_t* resolution, std::int32_t* flash, std::int32_t* picCount,
                              std::int32_t* remainCount, std::int32_t* batteryStatus) {
-  CallLongs(kGetCameraPropVB, {resolution, flash, picCount, remainCount, batteryStatus});
+  CallLongs(dispid::GetCameraPropVB, {resolution, flash, picCount, remainCount, batteryStatus});
 }
 
 void CLunet::Preview() {
-  CallVoid(kPreview);
+  CallVoid(dispid::Preview);
 }
 
 std::vector<std::uint8_t> CLunet::GetPreview(std::int32_t size) {
-  return FillBytes(kGetPreview, size, true);
+  return FillBytes(dispid::GetPreview, size, true);
 }
 
 void CLunet::ErasePicture() {
-  CallVoid(kErasePicture);
+  CallVoid(dispid::ErasePicture);
 }

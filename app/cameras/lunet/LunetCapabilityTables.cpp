@@ -125,10 +125,6 @@ const char* LunetRangeName(int index) {
   return kRangeNames[index].name;
 }
 
-const tarsel::core::CapabilityValue* LunetDigitalZoomTable() {
-  return kDigitalZooms;
-}
-
 const tarsel::core::CapabilityValue* LunetWhiteBalanceTable() {
   return kWhiteBalances;
 }

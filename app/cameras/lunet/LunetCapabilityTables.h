@@ -61,7 +61,6 @@ int LunetRangeIndex(const char* name);
 const char* LunetRangeName(int index);
 
 // The built-in tables, and the keyword form's tables and value words.
-const tarsel::core::CapabilityValue* LunetDigitalZoomTable();
 const tarsel::core::CapabilityValue* LunetWhiteBalanceTable();
 const tarsel::core::CapabilityValue* LunetIsoSpeedTable();
 const tarsel::cameras::KeywordTables& LunetKeywordTables();

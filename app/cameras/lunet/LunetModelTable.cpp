@@ -25,10 +25,6 @@ const LunetModel* LunetModelTable() {
   return kModels;
 }
 
-const LunetZoomRange* LunetZoomRangeTable() {
-  return kZoomRanges;
-}
-
 const LunetModel* FindLunetModel(std::string_view cameraType) {
   for (const LunetModel* row = kModels; row->modelName || row->cameraType; ++row)
     if (row->cameraType && tarsel::core::CaptureProfileReader::SameText(row->cameraType, cameraType))

@@ -29,7 +29,6 @@ struct LunetZoomRange {
 };
 
 const LunetModel* LunetModelTable();
-const LunetZoomRange* LunetZoomRangeTable();
 
 // The row whose camera type equals `cameraType` without regard to case;
 // null when none does.

@@ -179,7 +179,6 @@ public:
   void SetPropMetering(std::int32_t value);
   void SetPropIsoSpeed(std::int32_t value);
   void SetExposureProp3(std::int32_t mode, std::int32_t aperture, std::int32_t exposureTime);
-  ExposureSnapshot GetExposureSnapshot();
   CaptureRecord GetCaptureRecord();
 
   void SetExternalFlash(std::int32_t value);

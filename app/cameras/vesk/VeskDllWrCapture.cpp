@@ -34,11 +34,6 @@ void CVeskDllWr::StoreSnapshot(ExposureWord word, std::int32_t value) {
   m_exposure[word] = value;
 }
 
-CVeskDllWr::ExposureSnapshot CVeskDllWr::GetExposureSnapshot() {
-  const std::lock_guard<std::recursive_mutex> guard(m_lock);
-  return m_exposure;
-}
-
 CVeskDllWr::CaptureRecord CVeskDllWr::GetCaptureRecord() {
   const std::lock_guard<std::recursive_mutex> guard(m_lock);
   return m_captureRecord;

@@ -105,7 +105,7 @@ protected:
     return sheet.findChild<QTabWidget*>()->currentWidget() == page;
   }
 };
-TYPED_TEST_SUITE(CameraSettingsSheet, Families, RigName);
+TYPED_TEST_SUITE(CameraSettingsSheet, SettingsSheetFamilies, RigName);
 
 using CameraLinkSheet = CameraSettingsSheet<CameraLinkRig>;
 using ActiveXSheet = CameraSettingsSheet<ActiveXRig>;

@@ -47,7 +47,7 @@ protected:
     CTestCameraCapabilitiesDlg::SetResolutionSettle(100ms);
   }
 };
-TYPED_TEST_SUITE(CapabilityTestDialog, Families, RigName);
+TYPED_TEST_SUITE(CapabilityTestDialog, PictureTrialFamilies, RigName);
 
 // With the model's file of an earlier run, read when the camera is made.
 template <class Rig> class StoppedCapabilityTest : public CapabilityTestDialog<Rig> {
@@ -59,7 +59,7 @@ protected:
   }
   std::string m_file;
 };
-TYPED_TEST_SUITE(StoppedCapabilityTest, Families, RigName);
+TYPED_TEST_SUITE(StoppedCapabilityTest, PictureTrialFamilies, RigName);
 
 using CameraLinkCapabilityTest = CapabilityTestDialog<CameraLinkRig>;
 

@@ -80,7 +80,8 @@ protected:
 } // namespace
 
 TYPED_TEST(FamilyCaptureProperties, ADisconnectedCameraShowsNothingAndGetsNothingBackOnClosing) {
-  this->m_rig.setReg(72, 520);
+  const auto [opened, later] = TypeParam::kDigitalZooms;
+  this->m_rig.setDigitalZoom(opened);
   this->open();
   ASSERT_TRUE(this->m_dialog);
   ICameraHiLevel& camera = this->m_window->camera();
@@ -90,9 +91,9 @@ TYPED_TEST(FamilyCaptureProperties, ADisconnectedCameraShowsNothingAndGetsNothin
     EXPECT_FALSE(this->box(id)->isEnabled()) << id;
   }
   EXPECT_FALSE(this->template box<QPushButton>(1030)->isEnabled());
-  this->m_rig.setReg(72, 8);
+  this->m_rig.setDigitalZoom(later);
   EXPECT_EQ(camera.CloseCaptureProperties(), 0);
-  EXPECT_EQ(this->m_rig.reg(72), 8);
+  EXPECT_EQ(this->m_rig.digitalZoom(), later);
 }
 
 TEST_F(CameraLinkCaptureProperties, ChangesReachTheCameraAsTheModelAllowsAndClosingGivesTheZoomBack) {

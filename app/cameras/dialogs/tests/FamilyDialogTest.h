@@ -121,10 +121,17 @@ protected:
   int m_answer = tarsel::ui::IDNO;
 };
 
-// Instances named after their family: Suite/CameraLink.Case, Suite/ActiveX.Case.
+// Instances named after their family: Suite/CameraLink.Case, Suite/ActiveX.Case, Suite/Canon.Case.
 struct RigName {
   template <class Rig> static std::string GetName(int) { return Rig::kName; }
 };
-using Families = ::testing::Types<CameraLinkRig, ActiveXRig>;
+// The families that offer a dialog in its shared form. The Canon camera's
+// Download All only points to the file manager, its settings are its own
+// fine zoom dialog, and its capability test is its own detection (tested
+// with the family).
+using Families = ::testing::Types<CameraLinkRig, ActiveXRig, CanonRig>;
+using PictureTrialFamilies = ::testing::Types<CameraLinkRig, ActiveXRig>;
+using DownloadAllFamilies = ::testing::Types<CameraLinkRig, ActiveXRig>;
+using SettingsSheetFamilies = ::testing::Types<CameraLinkRig, ActiveXRig>;
 
 } // namespace tarsel::dialogs::test

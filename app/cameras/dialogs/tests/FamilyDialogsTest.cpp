@@ -59,7 +59,7 @@ template <class Rig> class CameraInfoDialog : public FamilyDialogs<Rig> {};
 TYPED_TEST_SUITE(CameraInfoDialog, Families, RigName);
 
 template <class Rig> class DownloadAllDialog : public FamilyDialogs<Rig> {};
-TYPED_TEST_SUITE(DownloadAllDialog, Families, RigName);
+TYPED_TEST_SUITE(DownloadAllDialog, DownloadAllFamilies, RigName);
 
 using CameraLinkDialogs = FamilyDialogs<CameraLinkRig>;
 
@@ -111,8 +111,7 @@ TYPED_TEST(CameraInfoDialog, ShowsTheCameraRenamesItAndSetsItsClockToTheLocalWal
   });
   const std::time_t now = std::time(nullptr);
   const long long clock = this->m_rig.clock();
-  // The camera keeps IDs of 31 characters.
-  EXPECT_EQ(typed, 31);
+  EXPECT_EQ(typed, TypeParam::kMaxCameraIdLength);
   QStringList fieldsDown;
   for (const int id :
        {CCameraInfoDlg::IDC_CAMERA_TYPE, CCameraInfoDlg::IDC_FIRMWARE, CCameraInfoDlg::IDC_STORED_PICS,
@@ -132,7 +131,7 @@ TYPED_TEST(CameraInfoDialog, ShowsTheCameraRenamesItAndSetsItsClockToTheLocalWal
   // The camera keeps the new ID, the window takes it as its name, and the
   // camera's clock reads the computer's local wall-clock time.
   EXPECT_EQ(this->m_rig.cameraId(), "Studio left");
-  EXPECT_EQ(this->m_window->windowTitle(), "Studio left");
+  EXPECT_EQ(this->m_window->windowTitle(), QString::fromStdString(TypeParam::windowTitleOf("Studio left")));
   EXPECT_LE(std::llabs(clock - TypeParam::clockSetAt(now)), 5) << clock << " at " << now;
   EXPECT_EQ(this->m_errors, std::vector<std::string>{});
 }

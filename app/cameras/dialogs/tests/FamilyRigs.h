@@ -11,9 +11,18 @@
 // values (100 times as fast). ActiveX: the control of the build, registered
 // in a class folder of the test's own, against the camera simulator's USB
 // camera "Bench left" with three pictures, or for the capability test its
-// refusing model.
+// refusing model. Canon: the camera object of the build over the SDK
+// stand-in (the same library the family loads, so both see one state) with
+// one camera "Sim Camera A" holding three pictures; the rig reads the camera
+// back through a source handle of its own, and after the test the stand-in
+// must report nothing left open and no illegal or overlapping call.
 #pragma once
 
+#include "app/cameras/canon/CanonCDSdkWrapper.h"
+#include "app/cameras/canon/CanonCDWr.h"
+#include "app/cameras/canon/CanonCall.h"
+#include "app/cameras/canon/CanonDeviceProps.h"
+#include "app/cameras/canon/CanonSource.h"
 #include "app/cameras/lunet/LunetCapabilities.h"
 #include "app/cameras/lunet/LunetSdkWrapper.h"
 #include "app/cameras/lunet/LunetWr.h"
@@ -26,6 +35,7 @@
 #include "platform/ProfileSection.h"
 #include "platform/reg/Registry.h"
 #include "platform/testsupport/TestSupport.h"
+#include "sim/cdsdk/CdSimControl.h"
 #include "sim/vantic/testsupport/SimProcess.h"
 
 #include <QByteArray>
@@ -34,9 +44,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <dlfcn.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -68,6 +80,9 @@ public:
   static constexpr const char* kName = "CameraLink";
   static constexpr const char* kModel = "XC-701";
   static constexpr const char* kFirstId = "XC-701 camera 0";
+  // The window's title for a camera ID, and how many characters the ID edit takes.
+  static std::string windowTitleOf(const std::string& cameraId) { return cameraId; }
+  static constexpr int kMaxCameraIdLength = 31;
   // The camera keeps its clock as the local wall-clock time's seconds: the
   // clock at 1000000000 shows 01:46:40 in any zone (and runs fast).
   static constexpr const char* kTimeOfClock1000000000 = "01:4";
@@ -228,6 +243,11 @@ public:
   }
   // The optical zoom's position (the first word of its data object), or -1.
   long zoomPosition() { return objectWord(71, 0); }
+  // The digital zoom register: a value in use when the capture properties
+  // open, and another set while they are open.
+  static constexpr std::array<long, 2> kDigitalZooms{520, 8};
+  void setDigitalZoom(long value) { setReg(72, value); }
+  long digitalZoom() { return reg(72); }
   // Word `index` of a data object (see VeskSimulator::objectWord), or -1.
   long objectWord(int object, std::size_t index) {
     return static_cast<long>(m_simulator->objectWord(0, object, index));
@@ -294,6 +314,8 @@ public:
   static constexpr const char* kName = "ActiveX";
   static constexpr const char* kModel = "VC320";
   static constexpr const char* kFirstId = "Bench left";
+  static std::string windowTitleOf(const std::string& cameraId) { return cameraId; }
+  static constexpr int kMaxCameraIdLength = 31;
   // The control hands the camera's clock over as UTC: in India (UTC+5:30)
   // the clock at 1000000000 shows 07:16:40.
   static constexpr const char* kTimeOfClock1000000000 = "07:16:";
@@ -423,6 +445,9 @@ public:
                    std::to_string(value) + "}");
   }
   long zoomPosition() { return static_cast<long>(m_sim->registers()["lens"]["position"].integer()); }
+  static constexpr std::array<long, 2> kDigitalZooms{520, 8};
+  void setDigitalZoom(long value) { setReg(72, value); }
+  long digitalZoom() { return reg(72); }
   std::string sheetSettings() {
     const tarsel::vantic::test::Json dump = m_sim->registers();
     std::string values;
@@ -451,6 +476,93 @@ private:
   std::deque<tarsel::test::ScopedEnv> m_env;
   bool m_made = false;
   bool m_dropped = false;
+};
+
+class CanonRig {
+  // `read` over a source handle of the rig's own, beside the camera object's.
+  template <class Read> auto withSource(Read read) {
+    CCanonSource source(0);
+    source.Open();
+    return read(source.GetHandle());
+  }
+  template <class Read> auto withProps(Read read) {
+    return withSource([&](std::uint32_t handle) {
+      CCanonDeviceProps props(handle);
+      return read(props);
+    });
+  }
+
+public:
+  static constexpr const char* kName = "Canon";
+  static constexpr const char* kModel = "Sim Camera A";
+  // The camera ID is the owner text, shown with the model as discovery names the camera.
+  static constexpr const char* kFirstId = "Owner (Sim Camera A)";
+  static std::string windowTitleOf(const std::string& cameraId) { return cameraId + " (" + kModel + ")"; }
+  static constexpr int kMaxCameraIdLength = 32;
+  // The camera keeps its clock as the local wall-clock time's seconds.
+  static constexpr const char* kTimeOfClock1000000000 = "01:4";
+  static std::string defaultConfig() { return "[camera]\nvolumes = 67108864:50331648:3\n"; }
+
+  void start(tarsel::test::TempDir&, const std::string& config, ITarselSettings* settings) {
+    const std::string path = tarsel::test::binDir() + "/libCDSDK.so";
+    m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m_library, nullptr) << dlerror();
+    m_sim = std::make_unique<tarsel::cdsim::CdSimControls>(m_library);
+    ASSERT_TRUE(m_sim->ok);
+    ASSERT_EQ(m_sim->reset(config.c_str()), 0) << m_sim->logText();
+    m_env.emplace_back("TARSEL_CDSDK", path);
+    GetCanonCDSdkWrapper(settings);
+    m_made = true;
+  }
+  std::unique_ptr<ICameraHiLevel> makeCamera() {
+    return std::make_unique<CanonCD_Wr>(CanonSourceInfo{0, true, kModel, kFirstId});
+  }
+  void stop() {
+    if (m_made)
+      ReleaseCanonCDSdkWrapper();
+    if (m_sim) {
+      EXPECT_EQ(m_sim->problemsText(), "") << m_sim->logText();
+    }
+    m_sim.reset();
+    if (m_library)
+      dlclose(m_library);
+  }
+
+  std::string cameraId() {
+    return withProps([](CCanonDeviceProps& props) { return props.GetOwnerText(); });
+  }
+  void setClock(long long seconds) {
+    withProps([seconds](CCanonDeviceProps& props) {
+      props.SetCameraTime(static_cast<std::uint32_t>(seconds));
+      return 0;
+    });
+  }
+  long long clock() {
+    return withProps([](CCanonDeviceProps& props) { return props.GetCameraTime(); });
+  }
+  static long long clockSetAt(std::time_t now) { return CameraLinkRig::clockSetAt(now); }
+
+  // The zoom positions past the optical ones are digital.
+  static constexpr std::array<long, 2> kDigitalZooms{10, 9};
+  void setDigitalZoom(long position) {
+    withSource([position](std::uint32_t source) {
+      return tarsel::canon::CallEntry<tarsel::cdsdk::kEntrySetZoomPosition>(
+          source, static_cast<std::uint32_t>(position));
+    });
+  }
+  long digitalZoom() {
+    return withSource([](std::uint32_t source) {
+      std::uint32_t position = 0;
+      EXPECT_EQ(tarsel::canon::CallEntry<tarsel::cdsdk::kEntryZoomPosition>(source, &position), 0u);
+      return static_cast<long>(position);
+    });
+  }
+
+private:
+  void* m_library = nullptr;
+  std::unique_ptr<tarsel::cdsim::CdSimControls> m_sim;
+  std::deque<tarsel::test::ScopedEnv> m_env;
+  bool m_made = false;
 };
 
 } // namespace tarsel::dialogs::test
