@@ -2,9 +2,15 @@
 
 #include "app/core/ICameraHiLevel.h"
 #include "app/core/StringIds.h"
+#include "app/host/CameraJob.h"
 #include "app/host/CameraStatusCodes.h"
+#include "app/host/EraseJob.h"
 #include "app/host/EventSink.h"
+#include "app/host/HostCore.h"
+#include "app/host/PictureJob.h"
 #include "app/host/SynchronizedTake.h"
+#include "app/host/SynchronizedTakeJob.h"
+#include "app/host/TakeJobs.h"
 #include "app/host/TarselEvents.h"
 #include "app/pictures/CamExtraCommand.h"
 #include "app/pictures/PictureFromCamera.h"
@@ -30,20 +36,7 @@ namespace tarsel::host {
 
 namespace {
 
-using core::ids::IDS_DOWNLOADING_PICTURE;
-using core::ids::IDS_TAKING_PICTURE;
-
 std::atomic<bool> g_anyAbandoned{false};
-
-struct CameraJob {
-  std::int32_t type = 0;
-  std::unique_ptr<CCamExtraCommand> command;
-  std::int32_t index = -1;
-  CSyncTakeTicket ticket;
-  CameraCall call;
-  bool keepForSave = false;
-  CardPicture erase;
-};
 
 // The end of a camera call, posted by the worker to the call's relay.
 class CameraCallDoneEvent : public QEvent {
@@ -83,295 +76,6 @@ protected:
 private:
   std::function<void(HRESULT)> m_done;
 };
-
-} // namespace
-
-// Everything the worker touches. Shared by the host and its worker, so a
-// worker left running past its deadline keeps it alive; the last owner
-// deletes the camera.
-struct HostCore : public _ISdkCallback {
-  std::unique_ptr<ICameraHiLevel> camera;
-  std::shared_ptr<EventSink> sink = EventSink::Create(nullptr);
-
-  std::mutex lock;
-  std::condition_variable_any work;
-  std::condition_variable finishedChanged;
-  std::deque<std::unique_ptr<CameraJob>> jobs;
-  bool finished = false;
-  // The take of the synchronized job that runs now; a stop that gives the
-  // worker up reports this camera's part of it as failed.
-  std::shared_ptr<CSynchronizedTake> runningTake;
-  int runningSlot = -1;
-  // A job taken from the queue has not ended yet.
-  bool jobRunning = false;
-  // The camera reported loading progress since the last job ended; any
-  // thread the camera calls back on sets it.
-  std::atomic<bool> loadingShown{false};
-
-  ~HostCore() {
-    try {
-      camera.reset();
-    } catch (...) {
-      // The camera's destructor must not take the worker or the program down.
-    }
-  }
-
-  void OnStatus(std::int32_t code, std::intptr_t argument) override { Post(code, argument); }
-
-  std::shared_ptr<EventSink> currentSink() {
-    const std::lock_guard<std::mutex> guard(lock);
-    return sink;
-  }
-
-  BOOL Post(std::int32_t code, std::intptr_t argument, CRefPtr<IPictureFromCamera> picture = {},
-            CSyncTakeTicket ticket = {}, CardPicture card = {}, bool leftInCamera = false) {
-    if (code == StatusLoading)
-      loadingShown = argument >= 0;
-    const std::shared_ptr<EventSink> target = currentSink();
-    auto* event = new CameraStatusEvent(code, argument, std::move(picture), std::move(ticket));
-    event->setCard(std::move(card), leftInCamera);
-    if (target->Post(event))
-      return TRUE;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-
-  // Inside jobs a status that cannot be posted ends the job.
-  void PostOrThrow(std::int32_t code, std::intptr_t argument) {
-    if (!Post(code, argument))
-      ThrowError(static_cast<HRESULT>(GetLastError()));
-  }
-};
-
-namespace {
-
-CRefPtr<IPictureFromCamera> NewPicture() {
-  CRefPtr<IPictureFromCamera> picture;
-  try {
-    picture.Assign(new CPictureFromCamera);
-  } catch (const std::bad_alloc&) {
-    ThrowError(ERROR_NOT_ENOUGH_MEMORY);
-  }
-  return picture;
-}
-
-HRESULT CodeOf(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const _brantel_take_error& error) {
-    return error.Error();
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
-
-// Undoes what a job did to the camera, whatever the camera throws.
-class CameraState {
-public:
-  explicit CameraState(ICameraHiLevel& camera) : m_camera(camera) {}
-  CameraState(const CameraState&) = delete;
-  CameraState& operator=(const CameraState&) = delete;
-  ~CameraState() {
-    Disconnect();
-    ResumePreview();
-  }
-
-  void PausePreview() {
-    m_paused = true;
-    m_camera.PausePreview(true);
-  }
-  void Connect() {
-    // Counted even when Connect throws: the families' counted connection
-    // may have gone up before the failure, and DisConnect never goes below 0.
-    m_connected = true;
-    m_camera.Connect();
-  }
-  void Disconnect() noexcept {
-    if (!std::exchange(m_connected, false))
-      return;
-    try {
-      m_camera.DisConnect();
-    } catch (...) {
-    }
-  }
-  void ResumePreview() noexcept {
-    if (!std::exchange(m_paused, false))
-      return;
-    try {
-      m_camera.PausePreview(false);
-    } catch (...) {
-    }
-  }
-
-private:
-  ICameraHiLevel& m_camera;
-  bool m_connected = false;
-  bool m_paused = false;
-};
-
-// Runs one picture job on a fresh picture: the camera state is restored
-// before anything is posted; a failure posts its code, success the picture
-// with the place on the card that the work answers.
-template <class Work>
-void RunPictureJob(HostCore& core, std::int32_t doneStatus, bool leftInCamera, Work&& work) {
-  CRefPtr<IPictureFromCamera> picture;
-  CardPicture card;
-  std::exception_ptr failure;
-  {
-    CameraState state(*core.camera);
-    try {
-      picture = NewPicture();
-      card = work(state, *picture);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  if (failure) {
-    core.Post(StatusJobFailed, CodeOf(failure));
-    return;
-  }
-  core.Post(doneStatus, 0, std::move(picture), {}, std::move(card), leftInCamera);
-}
-
-// The user's "Leave picture in camera" in the job's option word.
-bool LeavesInCamera(const CameraJob& job) {
-  return job.command && (job.command->GetOption() & ICameraHiLevel::kLeaveInCamera) != 0;
-}
-
-// The transfer of a take: with keepForSave the picture stays on the card
-// and the answer says where, else the flags decide as the user chose.
-CardPicture TransferTaken(ICameraHiLevel& camera, IPictureFromCamera& picture, std::uint32_t flags,
-                          bool keepForSave) {
-  ThrowIfFailed(camera.TransferPicture(&picture, keepForSave ? flags | ICameraHiLevel::kKeepOnCard : flags));
-  return keepForSave ? camera.GetKeptPicture() : CardPicture{};
-}
-
-void TakePicture(HostCore& core, CameraJob& job) {
-  ICameraHiLevel& camera = *core.camera;
-  RunPictureJob(core, StatusPictureTaken, LeavesInCamera(job),
-                [&](CameraState& state, IPictureFromCamera& picture) {
-                  core.PostOrThrow(StatusMessage, IDS_TAKING_PICTURE);
-                  state.PausePreview();
-                  state.Connect();
-                  std::uint32_t value = 0;
-                  if (job.command) {
-                    value = job.command->GetOption();
-                    std::int32_t first = 0;
-                    std::int32_t second = 0;
-                    if (job.command->GetCommand(&first, &second))
-                      picture.SetExtraCommand(job.command.get());
-                  }
-                  ThrowIfFailed(camera.Capture(value, false));
-                  core.PostOrThrow(StatusMessage, IDS_DOWNLOADING_PICTURE);
-                  return TransferTaken(camera, picture, value, job.keepForSave);
-                });
-}
-
-void DownloadPicture(HostCore& core, CameraJob& job) {
-  ICameraHiLevel& camera = *core.camera;
-  RunPictureJob(core, StatusJobEnded, false, [&](CameraState& state, IPictureFromCamera& picture) {
-    state.Connect();
-    core.PostOrThrow(StatusMessage, IDS_DOWNLOADING_PICTURE);
-    ThrowIfFailed(camera.DownloadPicture(&picture, job.index));
-    return CardPicture{};
-  });
-}
-
-std::string CameraNameOf(ICameraHiLevel& camera) {
-  try {
-    const char* name = camera.GetCameraName();
-    return name ? name : "";
-  } catch (...) {
-    return {};
-  }
-}
-
-// The erase after a save. Whatever happens, the picture is saved: a picture
-// that is not found or not erased only stays on the card, which the log
-// records.
-void EraseSavedPicture(HostCore& core, CameraJob& job) {
-  ICameraHiLevel& camera = *core.camera;
-  HRESULT result = 0;
-  {
-    CameraState state(camera);
-    try {
-      state.Connect();
-      result = camera.EraseKeptPicture(job.erase);
-    } catch (...) {
-      result = CodeOf(std::current_exception());
-    }
-  }
-  if (result == ICameraHiLevel::kKeptPictureErased)
-    return;
-  const std::string where =
-      "The saved picture \"" + job.erase.fileName + "\" of camera \"" + CameraNameOf(camera) + "\"";
-  if (result == ICameraHiLevel::kKeptPictureNotFound) {
-    WriteErrorInfo((where + " is no longer on the card; nothing was erased.").c_str());
-    return;
-  }
-  if (result == ICameraHiLevel::kKeptPictureNotUnique) {
-    WriteErrorInfo((where +
-                    " cannot be told from another picture on the card (more than one matches its name, "
-                    "size and date, or the card holds too many to search); nothing was erased.")
-                       .c_str());
-    return;
-  }
-  const _brantel_take_error error(result);
-  std::string text;
-  FormatStdString(text, "%s could not be erased; it stays on the card. Error: %s(0x%02x)", where.c_str(),
-                  error.ErrorMessage(), static_cast<unsigned>(result));
-  WriteErrorInfo(text.c_str());
-}
-
-// Returns true when the worker was asked to stop during the wait; the job
-// then posts nothing and its ticket reports the camera as failed.
-bool SynchronizedTake(HostCore& core, CameraJob& job, std::stop_token stop) {
-  ICameraHiLevel& camera = *core.camera;
-  CSyncTakeTicket& ticket = job.ticket;
-  CRefPtr<IPictureFromCamera> picture;
-  CardPicture card;
-  std::exception_ptr failure;
-  {
-    CameraState state(camera);
-    try {
-      try {
-        picture = NewPicture();
-        state.PausePreview();
-        core.PostOrThrow(StatusMessage, IDS_TAKING_PICTURE);
-        const std::uint32_t value = job.command ? job.command->GetOption() : 0;
-        state.Connect();
-        ThrowIfFailed(camera.PrepareCapture(value));
-      } catch (...) {
-        // A camera that failed is at the barrier too, so the others fire.
-        ticket.Arrive();
-        throw;
-      }
-      switch (ticket.Wait(stop)) {
-      case CSyncTakeTicket::WaitResult::Interrupted:
-        return true;
-      case CSyncTakeTicket::WaitResult::TimedOut:
-        ThrowError(E_FAIL);
-      case CSyncTakeTicket::WaitResult::Released:
-        break;
-      }
-      ThrowIfFailed(camera.FirePreparedCapture());
-      core.PostOrThrow(StatusMessage, IDS_DOWNLOADING_PICTURE);
-      const std::uint32_t value = job.command ? job.command->GetOption() : 0;
-      card = TransferTaken(camera, *picture, value, job.keepForSave);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  if (failure) {
-    const HRESULT code = CodeOf(failure);
-    ticket.SetOutcome(code);
-    core.Post(StatusSynchronizedFailed, code, {}, std::move(ticket));
-    return false;
-  }
-  core.Post(StatusSynchronizedPicture, 0, std::move(picture), std::move(ticket), std::move(card),
-            LeavesInCamera(job));
-  return false;
-}
 
 void WorkerLoop(std::stop_token stop, HostCore& core) {
   for (;;) {
@@ -434,16 +138,6 @@ void WorkerLoop(std::stop_token stop, HostCore& core) {
 }
 
 } // namespace
-
-CRefPtr<IPictureFromCamera> TakePictureForCall(ICameraHiLevel& camera) {
-  CRefPtr<IPictureFromCamera> picture = NewPicture();
-  CameraState state(camera);
-  state.PausePreview();
-  state.Connect();
-  ThrowIfFailed(camera.Capture(0, false));
-  ThrowIfFailed(camera.TransferPicture(picture.get(), 0));
-  return picture;
-}
 
 CConnectedCameraHost::CConnectedCameraHost(ICameraHiLevel* camera, std::chrono::milliseconds stopDeadline,
                                            std::chrono::milliseconds startWait)
