@@ -539,6 +539,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   m_commandTimer.stop();
   m_arrivalTimer.stop();
   event->accept();
+  emit closed();
 }
 
 void CMainFrame::StopDeviceAndRemote() {

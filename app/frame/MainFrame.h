@@ -208,6 +208,8 @@ public:
   // does, asking about unsaved pictures; a later one, or one that may not
   // ask, closes without asking. The frame closes once the boxes are gone.
   void RequestClose(bool mayAsk);
+  // The frame has closed (its windows and cameras are gone).
+  bool IsClosed() const { return m_destroyed; }
   // Writes every unsaved picture of every camera window into the rescue
   // folder (tarsel::saving::RescueFolder) and logs each; a picture that
   // cannot be written is logged and stays unsaved.
@@ -218,6 +220,9 @@ signals:
   void takeEnded();
   // RefreshCameras ended.
   void camerasRefreshed();
+  // The frame closed: its windows and cameras are gone. The program ends
+  // here, whatever other top-level window (help, a tool window) is open.
+  void closed();
 
 protected:
   bool event(QEvent* event) override;

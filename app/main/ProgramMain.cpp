@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdlib>
@@ -57,16 +58,24 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
     // as soon as the event loop runs, one during shut-down has nothing left
     // to close and cannot cut the shut-down short.
     tarsel::program::TerminationSignals terminations;
-    QObject::connect(&terminations, &tarsel::program::TerminationSignals::terminationRequested, &app, [&app] {
-      try {
-        // The first request asks about unsaved pictures, open
-        // boxes or not; a second one rescues them and ends.
-        if (CMainFrame* frame = app.MainFrame())
-          frame->RequestClose(true);
-      } catch (...) {
-        // Nothing more can be done for a termination request.
-      }
-    });
+    int requests = 0;
+    QObject::connect(&terminations, &tarsel::program::TerminationSignals::terminationRequested, &app,
+                     [&app, &requests] {
+                       try {
+                         // The first request asks about unsaved pictures, open
+                         // boxes or not; a second one rescues them and ends, and
+                         // the event loop ends within a second whatever still runs.
+                         if (++requests > 1)
+                           QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
+                         CMainFrame* frame = app.MainFrame();
+                         if (frame && !frame->IsClosed())
+                           frame->RequestClose(true);
+                         else
+                           QCoreApplication::quit();
+                       } catch (...) {
+                         // Nothing more can be done for a termination request.
+                       }
+                     });
     // The session ends: nobody is left to answer, the unsaved pictures are
     // rescued and the program ends.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &app, [&app](QSessionManager&) {
@@ -78,6 +87,11 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
       }
     });
     if (app.InitInstance()) {
+      // The program ends with its frame, though a help or tool window is
+      // still open.
+      if (CMainFrame* frame = app.MainFrame())
+        QObject::connect(frame, &CMainFrame::closed, &application, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
       exitCode = QApplication::exec();
     } else {
       // A start-up that failed is not a success, whatever shut-down answers.

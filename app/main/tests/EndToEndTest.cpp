@@ -153,6 +153,8 @@ TEST(Program, RunsOffscreenTakesAPictureOnARemoteCaptureAndEndsCleanlyOnSigterm)
   const tarsel::test::TempDir folder;
   const std::string takes = folder.file("takes.txt");
   tarsel::test::ScopedEnv takeRecord("TARSEL_TEST_CAMERA_TAKES", takes);
+  // The help window stays open beside the frame: the program still ends with it.
+  tarsel::test::ScopedEnv openHelp("TARSEL_TEST_OPEN_HELP", std::string("1"));
 
   Child tarsel(testProgram());
   ASSERT_TRUE(tarsel.started());
