@@ -116,6 +116,11 @@ std::size_t savedFilesBelow(const std::string& root) {
 class MainFrameVesk : public FrameTest {
 protected:
   void SetUp() override {
+    // An earlier case of this process left its options (bracketing, automatic
+    // saves, a post-processing program): every case starts from none.
+    for (const char* folder : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"})
+      if (const char* path = std::getenv(folder))
+        std::filesystem::remove_all(path);
     FrameTest::SetUp();
     tarsel::frame::test::useVeskModels({"XC-701", "XC-702"});
     ITarselConfigSettings* user = nullptr;
@@ -891,6 +896,14 @@ TEST_F(MainFrameVeskMovedPictures, ALaterTakeQueuedWhileTheSaveRunsIsNeverTheOne
                                     "'\nn=$(( $(cat count 2>/dev/null || echo 0) + 1 ))\necho $n > count\n"
                                     ": > held-$n\nwhile [ ! -e go-$n ]; do sleep 0.01; done\n");
   std::filesystem::permissions(gate, std::filesystem::perms::owner_all);
+  // A failed assertion must not leave a save waiting for ever.
+  struct ReleaseEverySave {
+    const TempDir& folder;
+    ~ReleaseEverySave() {
+      for (int n = 1; n <= 3; ++n)
+        tarsel::test::writeFile(folder.file("go-" + std::to_string(n)), "");
+    }
+  } const releaseAtEnd{m_folder};
   CMainFrame& frame = restartSavingUnder(root);
   {
     const CRefPtr<ISaverSettings> saverKey = fileSaverKey();
@@ -907,12 +920,12 @@ TEST_F(MainFrameVeskMovedPictures, ALaterTakeQueuedWhileTheSaveRunsIsNeverTheOne
     ASSERT_TRUE(
         pumpUntil([&] { return m_simulator->picturesRead(0) == pictures && !window->IsBusy(); }, kPatience));
   };
-  take(1);
+  ASSERT_NO_FATAL_FAILURE(take(1));
   ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(m_folder.file("held-1")); }, kPatience));
   const std::vector<std::string> first = newOnCard("XC-701");
   ASSERT_EQ(first.size(), 1u);
   // The second picture is taken and queued while the first one's save runs.
-  take(2);
+  ASSERT_NO_FATAL_FAILURE(take(2));
   std::vector<std::string> both = newOnCard("XC-701");
   ASSERT_EQ(both.size(), 2u);
   both.erase(std::find(both.begin(), both.end(), first.front()));
@@ -942,7 +955,7 @@ TEST_F(MainFrameVeskMovedPictures, ALaterTakeQueuedWhileTheSaveRunsIsNeverTheOne
 
   // A third picture gets an exact copy (name, size, date) while its save
   // runs: neither is erased, and the log says why.
-  take(3);
+  ASSERT_NO_FATAL_FAILURE(take(3));
   ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(m_folder.file("held-3")); }, kPatience));
   const std::string card = m_simulator->control("pictures 0");
   const int count = std::stoi(card.substr(3));
