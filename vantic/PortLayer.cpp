@@ -18,8 +18,6 @@ int timeoutOfUnits(int units) {
 
 } // namespace
 
-PortLayer::PortLayer() : m_usbFactory([] { return UsbTransport::create(); }) {}
-
 PortLayer::~PortLayer() {
   if (m_usb)
     m_usb->close();
@@ -34,7 +32,7 @@ PortLayer& PortLayer::instance() {
 int PortLayer::usbOpen(int handleValue, CamUsbDeviceRecord* record) {
   if (m_handle != -1 || handleValue == -1)
     return -1;
-  std::unique_ptr<UsbTransport> usb = m_usbFactory();
+  std::unique_ptr<UsbTransport> usb = UsbTransport::create();
   std::uint16_t vendor = 0;
   std::uint16_t product = 0;
   if (!usb || !usb->open(vendor, product))
@@ -105,7 +103,7 @@ int PortLayer::readToQuiet(int handle, int units) {
   if (!isSerialOpen(handle) || units <= 0)
     return -1;
   // Bounded: a line that never falls quiet must not hold the caller forever.
-  const std::int64_t limit = Tick::nowMs() + m_quietLimitMs;
+  const std::int64_t limit = Tick::nowMs() + kQuietLimitMs;
   int discarded = 0;
   std::uint8_t byte = 0;
   while (Tick::nowMs() < limit && m_serial.read(&byte, 1, kQuietByteTimeoutMs) == 1)

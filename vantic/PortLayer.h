@@ -10,16 +10,12 @@
 #include "vantic/SerialPort.h"
 #include "vantic/UsbTransport.h"
 
-#include <functional>
 #include <memory>
 
 namespace tarsel::vantic {
 
 class PortLayer : public ComPort {
 public:
-  using UsbFactory = std::function<std::unique_ptr<UsbTransport>()>;
-
-  PortLayer();
   ~PortLayer() override;
 
   static PortLayer& instance();
@@ -50,9 +46,9 @@ private:
   SerialPort m_serial;
   std::unique_ptr<UsbTransport> m_usb;
   CamUsbDeviceRecord* m_record = nullptr;
-  UsbFactory m_usbFactory;
   int m_preReads = 0;
-  int m_quietLimitMs = 5000;
+  // The longest a read to quiet may take.
+  static constexpr int kQuietLimitMs = 5000;
   static constexpr int kLargeScratch = 32768 + 6;
 };
 
