@@ -75,7 +75,11 @@ struct VectorStream {
   static VectorStream& self(void* context) { return *static_cast<VectorStream*>(context); }
 };
 
+// The event answerEvents was called with last.
+std::atomic<u32> lastEvent{0};
+
 u32 answerEvents(u32 event, const void*, u32, void* context) {
+  lastEvent = event;
   static_cast<std::atomic<int>*>(context)->fetch_add(1);
   return event == kEventSleepQuery ? kAnswerStayAwake : 0;
 }
@@ -358,10 +362,9 @@ TEST_F(CdSimLibrary, AnUnpluggedCameraFailsItsCallsAndComesBackWithNewHandles) {
   const u32 source = openRemote(0);
   ASSERT_EQ(m_controls->unplug(0), 0);
   // The removal event reaches the camera's call-back.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (events == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(tarsel::test::waitUntil([&] { return events > 0; }));
   EXPECT_EQ(events, 1);
+  EXPECT_EQ(lastEvent, kEventDeviceRemoved);
   u32 count = 0;
   EXPECT_EQ(entry<kEntryBeforeRelease>(table)(source), kErrDeviceNotFound);
   EXPECT_EQ(entry<kEntryRelease>(table)(source, 0, nullptr, nullptr, kReleaseOption, &count, 0),
