@@ -325,6 +325,21 @@ TEST(SocketDeviceBackend, NoReplyInTimeIsATimeOutAndALateReplyIsNeverTakenForThe
       [](int fd, const wire::Request& r) { writeAll(fd, replyBytes(r.header.sequence + 100, 0, {})); });
   EXPECT_EQ(readCommand(rig.backend, rig.handle, buffer).error, ERROR_DEV_NOT_EXIST);
   EXPECT_EQ(readCommand(rig.backend, rig.handle, buffer).error, ERROR_DEV_NOT_EXIST);
+
+  // Of 17 requests left unanswered the oldest is forgotten: the late reply to
+  // the second is dropped, the one to the first then answers nothing awaited.
+  Rig fresh;
+  for (int i = 0; i < 17; ++i) {
+    fresh.peer->script([](int, const wire::Request&) {});
+    EXPECT_EQ(readCommand(fresh.backend, fresh.handle, buffer, 1).error, ERROR_SEM_TIMEOUT) << i;
+  }
+  for (const std::size_t late : {1, 0})
+    fresh.peer->script([&fresh, late](int fd, const wire::Request& r) {
+      writeAll(fd, replyBytes(fresh.peer->requests().at(late).header.sequence, 0, {}));
+      writeAll(fd, replyBytes(r.header.sequence, 0, {3}));
+    });
+  EXPECT_EQ(readCommand(fresh.backend, fresh.handle, buffer).error, 0u);
+  EXPECT_EQ(readCommand(fresh.backend, fresh.handle, buffer).error, ERROR_DEV_NOT_EXIST);
 }
 
 TEST(SocketDeviceBackend, AClosedOrGarbledConnectionIsADeviceThatIsGone) {
