@@ -17,9 +17,8 @@
 // by the time left (SO_RCVTIMEO, set only when it changes; once less than a
 // millisecond is left, a read takes what has arrived and waits no more), and
 // the rest of a frame that came in pieces with one read that waits for all of
-// it; sends
-// never block and wait in poll when the socket is full. Each handle is used by
-// one thread at a time; different handles in parallel.
+// it; sends never block and wait in poll when the socket is full. Each handle
+// is used by one thread at a time; different handles in parallel.
 #pragma once
 
 #include "vesklib/DeviceBackend.h"
