@@ -249,6 +249,7 @@ void CChildFrame::BeginFocusSeries() {
       return;
   }
   m_host->ClearPictures();
+  ShowUnsavedCount();
   m_view->ShowFocusStrip(true);
   m_view->ShowPicture(nullptr, true);
 }

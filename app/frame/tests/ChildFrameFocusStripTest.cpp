@@ -151,7 +151,7 @@ TEST_F(FocusStripTest, ADoubleClickAppliesThatSamplesFocusEndsTheSeriesAndTakesO
   EXPECT_TRUE(!command || !command->GetCommand(&unused, &unused));
 }
 
-TEST_F(FocusStripTest, ASeriesKeepsTheWindowsPicturesWhenOneCannotBeRescued) {
+TEST_F(FocusStripTest, ASeriesKeepsThePicturesWhenOneCannotBeRescuedAndCountsNoneUnsavedAfterClearing) {
   window = attach(makeCamera(), &camera);
   host::CConnectedCameraHost* host = window->GetHost();
   // A picture without bytes cannot be written to the rescue folder.
@@ -161,6 +161,14 @@ TEST_F(FocusStripTest, ASeriesKeepsTheWindowsPicturesWhenOneCannotBeRescued) {
   window->BeginFocusSeries();
   EXPECT_FALSE(window->View()->IsFocusStripShown());
   EXPECT_EQ(host->GetPictureCount(), 1);
+
+  host->ClearPictures();
+  takeOne(window);
+  ASSERT_FALSE(window->UnsavedCountText().isEmpty());
+  window->BeginFocusSeries();
+  EXPECT_TRUE(window->View()->IsFocusStripShown());
+  EXPECT_EQ(host->GetPictureCount(), 0);
+  EXPECT_TRUE(window->UnsavedCountText().isEmpty());
 }
 
 TEST_F(FocusStripTest, SavingNamesFilesAfterTheirFocusAsksBeforeReplacingAndLeavesNoPartialFile) {
