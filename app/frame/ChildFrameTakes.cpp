@@ -230,23 +230,26 @@ void CChildFrame::BeginFocusSeries() {
     return;
   // The strip shows only the samples to come. A picture of the window that
   // no save follows goes into the rescue folder first, never away, and the
-  // user is told where at once.
+  // user is told where at once. One that cannot be written there keeps the
+  // window's pictures: the samples then join them, without the strip.
   const std::vector<IPictureFromCamera*> unsaved = m_host->UnsavedPictures(true);
+  bool allRescued = true;
   if (!unsaved.empty()) {
     const QPointer<CChildFrame> alive(this);
     tarsel::saving::RescueFolder rescue;
     for (IPictureFromCamera* picture : unsaved)
-      rescue.Rescue(*picture, m_cameraName.toStdString());
+      allRescued = !rescue.Rescue(*picture, m_cameraName.toStdString()).empty() && allRescued;
     if (rescue.TakeNotice())
       tarsel::ui::AskUser(this,
                           tr("The pictures of this window that were not saved are kept in the folder \"%1\". "
                              "The error log lists each one.")
                               .arg(QString::fromStdString(rescue.Path())),
                           tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Information);
-    if (!alive || !m_host)
+    if (!alive || !m_host || !allRescued)
       return;
   }
   m_host->ClearPictures();
+  ShowUnsavedCount();
   m_view->ShowFocusStrip(true);
   m_view->ShowPicture(nullptr, true);
 }

@@ -401,8 +401,8 @@ void CMainFrame::OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome) 
   // An open time-lapse dialog lists every failure.
   for (const QPointer<QObject>& dialog : m_timeLapseDialogs)
     if (dialog) {
-      QCoreApplication::postEvent(dialog.data(),
-                                  new SaveResultEvent(1, outcome.code(), outcome.camera(), outcome.target()));
+      QCoreApplication::postEvent(dialog.data(), new SaveResultEvent(SaveResultEvent::kFailed, outcome.code(),
+                                                                     outcome.camera(), outcome.target()));
       return;
     }
   // A run of failed saves is told once: the pictures of the run stay on

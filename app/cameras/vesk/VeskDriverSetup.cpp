@@ -247,7 +247,9 @@ void RunDriverConfigAsAdmin(QWidget* parent, IBaseSDK_Wr* sdk, const DriverSetup
       loop.quit();
   });
   process.start(program, arguments);
-  if (!process.waitForStarted(-1)) {
+  // The start is an exec, over at once; the bound only keeps the window from
+  // ever waiting on it for good.
+  if (!process.waitForStarted(30000)) {
     LogRefresh(commandLine, QStringLiteral("cannot be started"), {});
     ShowRefreshFailed(parent, static_cast<HRESULT>(ERROR_GEN_FAILURE));
     return;

@@ -151,6 +151,26 @@ TEST_F(FocusStripTest, ADoubleClickAppliesThatSamplesFocusEndsTheSeriesAndTakesO
   EXPECT_TRUE(!command || !command->GetCommand(&unused, &unused));
 }
 
+TEST_F(FocusStripTest, ASeriesKeepsThePicturesWhenOneCannotBeRescuedAndCountsNoneUnsavedAfterClearing) {
+  window = attach(makeCamera(), &camera);
+  host::CConnectedCameraHost* host = window->GetHost();
+  // A picture without bytes cannot be written to the rescue folder.
+  CRefPtr<IPictureFromCamera> empty(new CPictureFromCamera);
+  host->AddToSeries(empty.get());
+  host->MarkUnsaved(empty.get());
+  window->BeginFocusSeries();
+  EXPECT_FALSE(window->View()->IsFocusStripShown());
+  EXPECT_EQ(host->GetPictureCount(), 1);
+
+  host->ClearPictures();
+  takeOne(window);
+  ASSERT_FALSE(window->UnsavedCountText().isEmpty());
+  window->BeginFocusSeries();
+  EXPECT_TRUE(window->View()->IsFocusStripShown());
+  EXPECT_EQ(host->GetPictureCount(), 0);
+  EXPECT_TRUE(window->UnsavedCountText().isEmpty());
+}
+
 TEST_F(FocusStripTest, SavingNamesFilesAfterTheirFocusAsksBeforeReplacingAndLeavesNoPartialFile) {
   startSeries({{4, 120}, {1, 0}, {2, 0}, {0, 0}});
   QTemporaryDir dir;
