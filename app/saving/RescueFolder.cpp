@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kNoticeFile = ".not-told";
 
 // The camera's name of the picture without any folder part; camera-supplied
-// names never leave the rescue folder.
+// names never leave the rescue folder. Its leading dots become "_": a
+// picture there is never hidden, nor taken for the folder's notice or a
+// temporary file.
 std::string OwnName(IPictureFromCamera& picture) {
   const char* given = picture.GetFileName();
   std::string name = given ? given : "";
@@ -31,6 +33,8 @@ std::string OwnName(IPictureFromCamera& picture) {
     const char* extension = picture.GetExtension();
     name = std::string("Picture") + (extension ? extension : "");
   }
+  for (std::size_t at = 0; at < name.size() && name[at] == '.'; ++at)
+    name[at] = '_';
   return name;
 }
 
