@@ -2,13 +2,13 @@
 
 #include "env/CamStorageDir.h"
 #include "env/ErrorReport.h"
+#include "env/FileSystem.h"
 #include "hostapi/IPictureFromCamera.h"
 #include "platform/FileIo.h"
+#include "platform/TemporaryFileName.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kNoticeFile = ".not-told";
 
 // The camera's name of the picture without any folder part; camera-supplied
-// names never leave the rescue folder.
+// names never leave the rescue folder. Its leading dots become "_": a
+// picture there is never hidden, nor taken for the folder's notice or a
+// temporary file.
 std::string OwnName(IPictureFromCamera& picture) {
   const char* given = picture.GetFileName();
   std::string name = given ? given : "";
@@ -31,22 +33,30 @@ std::string OwnName(IPictureFromCamera& picture) {
     const char* extension = picture.GetExtension();
     name = std::string("Picture") + (extension ? extension : "");
   }
+  for (std::size_t at = 0; at < name.size() && name[at] == '.'; ++at)
+    name[at] = '_';
   return name;
 }
 
-// Opens a new file named `name`, or "stem (n)ext" when that is taken.
-platform::UniqueFd CreateUnique(const std::string& folder, const std::string& name, std::string& path) {
+// Writes `bytes` whole as a new file named `name`, or "stem (n)ext" when
+// that is taken, through a temporary file: a write cut short leaves no part
+// of a picture under a picture's name.
+platform::ReplaceResult CreateUnique(const std::string& folder, const std::string& name,
+                                     std::string_view bytes) {
   const std::filesystem::path plain(name);
-  const std::string stem = plain.stem().string();
-  const std::string extension = plain.extension().string();
-  for (int number = 1; number < 100000; ++number) {
-    path = folder + "/" + (number == 1 ? name : stem + " (" + std::to_string(number) + ")" + extension);
-    platform::UniqueFd fd = platform::openFile(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd.get() >= 0 || errno != EEXIST)
-      return fd;
-  }
-  errno = EEXIST;
-  return {};
+  platform::ReplaceOptions options;
+  options.temporaryPath = [&](int attempt) {
+    return folder + "/" + platform::temporaryFileName(name, attempt);
+  };
+  options.attempts = 8;
+  options.createMode = 0600;
+  options.noReplace = true;
+  options.nextTarget = [&](unsigned index) {
+    return folder + "/" + plain.stem().string() + " (" + std::to_string(index + 1) + ")" +
+           plain.extension().string();
+  };
+  options.targets = 99999;
+  return platform::replaceFile(folder + "/" + name, bytes, options);
 }
 
 void Log(const std::string& text) {
@@ -71,24 +81,18 @@ std::string RescueFolder::Rescue(IPictureFromCamera& picture, const std::string&
   }
   std::error_code error;
   std::filesystem::create_directories(m_path, error);
-  std::string path;
-  platform::UniqueFd fd = error ? platform::UniqueFd() : CreateUnique(m_path, name, path);
-  if (fd.get() < 0) {
-    const std::string reason = error ? error.message() : std::strerror(errno);
-    Log(what + " could not be rescued to \"" + m_path + "\": " + reason + ".");
+  if (error) {
+    Log(what + " could not be rescued to \"" + m_path + "\": " + error.message() + ".");
     return {};
   }
-  const bool written =
-      platform::writeAll(fd.get(),
-                         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())) &&
-      fsync(fd.get()) == 0;
-  const int savedErrno = errno;
-  fd.reset();
-  if (!written) {
-    std::filesystem::remove(path, error);
-    Log(what + " could not be rescued to \"" + m_path + "\": " + std::strerror(savedErrno) + ".");
+  RemoveStaleTemporaryFiles(m_path);
+  const platform::ReplaceResult written = CreateUnique(
+      m_path, name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!written.ok()) {
+    Log(what + " could not be rescued to \"" + m_path + "\": " + std::strerror(written.error) + ".");
     return {};
   }
+  const std::string& path = written.target;
   Log(what + " was not saved; it was rescued to \"" + path + "\" in the folder \"" + m_path + "\".");
   platform::openFile(m_path + "/" + kNoticeFile, O_WRONLY | O_CREAT, 0600);
   return path;

@@ -1,9 +1,9 @@
 // Fuzz target of the check that decides which temporary file a save may
 // remove as a killed writer's leftover: any entry name, with what the first
 // two bytes say of the entry (regular, whose, how old) and of its writer. A
-// removal must meet every condition; the writer is asked about only for a
-// name of this machine's pattern; and a name made from any base reads back
-// as this process's.
+// removal must meet every condition, and an entry that meets them all is
+// removed; the writer is asked about only for a name of this machine's
+// pattern; and a name made from any base reads back as this process's.
 #include "platform/TemporaryFileName.h"
 
 #include <cstddef>
@@ -60,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (removed)
     require(asked > 0 && (facts & 8) != 0);
+  // And one that meets them all is removed.
+  const bool meetsAll = parts && parts->machine == asker.machine && parts->writer != kSelf && entry.regular &&
+                        entry.owner == kUser && entry.age >= kLeftoverMinimumAge;
+  require(removed == (meetsAll && (facts & 8) != 0));
   if (parts)
     require(parts->writer > 0 && parts->machine.size() == kMachine.size() &&
             name.find(parts->machine) != std::string::npos);

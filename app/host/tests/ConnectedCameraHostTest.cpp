@@ -19,6 +19,7 @@
 namespace tarsel::host::test {
 namespace {
 
+using tarsel::test::waitUntil;
 using testcamera::CameraOp;
 using testcamera::FakeCamera;
 using testcamera::FakeCameraFamily;
@@ -28,16 +29,6 @@ std::vector<std::pair<std::int32_t, std::intptr_t>> statuses(const RecordingWind
   for (const StatusRecord& record : window.log())
     out.emplace_back(record.code, record.argument);
   return out;
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
 }
 
 TEST(CameraHost, TakePostsStatusInOrderAndHandsThePictureToTheWindow) {
@@ -213,7 +204,7 @@ TEST(CameraHost, QueuedJobsAtStopAreDroppedUnrun) {
   for (int i = 0; i < 3; ++i)
     host->QueueTakePicture(nullptr);
   host->QueueDownload(1);
-  ASSERT_TRUE(waitFor([&] { return camera->script().calls(CameraOp::Capture) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return camera->script().calls(CameraOp::Capture) == 1; }));
 
   host.reset();
   EXPECT_EQ(family.camerasDestroyed(), 1);
@@ -233,7 +224,7 @@ TEST(CameraHost, StopDuringATakeEndsWithoutHang) {
   auto host = std::make_unique<CConnectedCameraHost>(owned.release(), 5000ms);
   ASSERT_TRUE(host->Start(&window, nullptr));
   host->QueueTakePicture(nullptr);
-  ASSERT_TRUE(waitFor([&] { return camera->script().calls(CameraOp::TransferPicture) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return camera->script().calls(CameraOp::TransferPicture) == 1; }));
   const auto before = std::chrono::steady_clock::now();
   host.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
@@ -251,7 +242,7 @@ TEST(CameraHost, AStuckWorkerIsAbandonedAndTheProgramGoesOn) {
   window.setHost(host.get());
   ASSERT_TRUE(host->Start(&window, nullptr));
   host->QueueTakePicture(nullptr);
-  ASSERT_TRUE(waitFor([&] { return camera->script().calls(CameraOp::TransferPicture) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return camera->script().calls(CameraOp::TransferPicture) == 1; }));
   // The window drains what reached it before it deletes its host.
   QCoreApplication::sendPostedEvents();
   const std::size_t delivered = window.log().size();
@@ -266,7 +257,7 @@ TEST(CameraHost, AStuckWorkerIsAbandonedAndTheProgramGoesOn) {
 
   // The worker finishes the transfer, during which the camera reports
   // progress through its status sink, and deletes the camera when it ends.
-  ASSERT_TRUE(waitFor([&] { return family.camerasDestroyed() == 1; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return family.camerasDestroyed() == 1; }, 10s));
   EXPECT_EQ(family.timesDestroyed(serial), 1);
   pumpFor(20ms);
   EXPECT_EQ(window.log().size(), delivered);
@@ -282,12 +273,12 @@ TEST(CameraHost, EventsToADeletedReceiverAreNotDelivered) {
   CConnectedCameraHost host(owned.release());
   ASSERT_TRUE(host.Start(window, nullptr));
   host.QueueTakePicture(nullptr);
-  ASSERT_TRUE(waitFor([&] { return camera->script().calls(CameraOp::Capture) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return camera->script().calls(CameraOp::Capture) == 1; }));
   ASSERT_TRUE(pumpUntil([&] { return !log->empty(); }));
   const std::size_t delivered = log->size();
   delete window;
 
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(waitUntil(
       [&] { return camera->connectDepth() == 0 && camera->script().calls(CameraOp::PausePreview) == 2; }));
   pumpFor(50ms);
   EXPECT_EQ(log->size(), delivered);
@@ -308,7 +299,7 @@ TEST(CameraHost, StuckWorkersAskedToStopTogetherShareOneDeadline) {
     windows[i].setHost(hosts.back().get());
     ASSERT_TRUE(hosts.back()->Start(&windows[i], nullptr));
     hosts.back()->QueueTakePicture(nullptr);
-    ASSERT_TRUE(waitFor([&] { return camera->script().calls(CameraOp::TransferPicture) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return camera->script().calls(CameraOp::TransferPicture) == 1; }));
   }
   const auto before = std::chrono::steady_clock::now();
   for (auto& host : hosts)
@@ -316,7 +307,7 @@ TEST(CameraHost, StuckWorkersAskedToStopTogetherShareOneDeadline) {
   hosts.clear();
   // One after the other they would take two deadlines.
   EXPECT_LT(std::chrono::steady_clock::now() - before, 480ms);
-  ASSERT_TRUE(waitFor([&] { return family.camerasDestroyed() == 2; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return family.camerasDestroyed() == 2; }, 10s));
   QCoreApplication::sendPostedEvents();
 }
 
