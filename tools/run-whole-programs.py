@@ -26,6 +26,9 @@ check_skips = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_skips)
 
 SKIPPED = re.compile(r"^\[  SKIPPED \] (\S+) \(")
+# GoogleTest's summary; a program that ran no case (or printed no summary)
+# has not passed, as CTest fails a case that runs nothing.
+RAN = re.compile(r"^\[==========\] (\d+) tests? from .* ran\.", re.MULTILINE)
 PROGRAM_TIMEOUT = 900
 
 
@@ -96,7 +99,8 @@ def run(build, program, setup):
         match = SKIPPED.match(line)
         if match:
             skipped.append("%s.%s" % (os.path.basename(program), match.group(1)))
-    return code, output, skipped
+    ran = RAN.search(output)
+    return code, output, skipped, int(ran.group(1)) if ran else 0
 
 
 def main(argv):
@@ -120,9 +124,9 @@ def main(argv):
         futures = {pool.submit(run, build, p, s): p for p, s in sorted(programs.items())}
         for future in concurrent.futures.as_completed(futures):
             program = os.path.basename(futures[future])
-            code, output, skipped = future.result()
+            code, output, skipped, ran = future.result()
             unexpected = [name for name in skipped if name not in expected]
-            if code == 0 and not unexpected:
+            if code == 0 and ran > 0 and not unexpected:
                 print("passed  %s" % program)
                 continue
             failed.append(program)
@@ -132,6 +136,8 @@ def main(argv):
                     print("    " + line)
             for name in unexpected:
                 print("    skipped, not in tools/expected-skips.txt: " + name)
+            if ran == 0:
+                print("    no test ran")
     print("%d of %d programs passed whole" % (len(programs) - len(failed), len(programs)))
     return 1 if failed else 0
 

@@ -77,6 +77,8 @@ TEST_F(DriverConfig, QuietRefreshShowsNoBoxAndReportsThroughItsExitCode) {
   tarsel::drvconfig::CVeskInstCalls missing(m_dir.path() + "/");
   EXPECT_EQ(tarsel::drvconfig::RunQuietRefresh(missing, report), tarsel::drvconfig::kExitNoLibrary);
   EXPECT_NE(report.find("(0x8007007E)"), std::string::npos) << report;
+  EXPECT_EQ(tarsel::drvconfig::RunQuietUnregister(missing, report), tarsel::drvconfig::kExitNoLibrary);
+  EXPECT_EQ(report.rfind("Cannot unregister BrantelVesk.sys.", 0), 0u) << report;
   {
     // Not installed, and the rules folder cannot take the file: registering fails.
     ScopedEnv nowhere("TARSEL_UDEV_RULES_DIR", m_dir.file("none"));

@@ -61,6 +61,17 @@ class WholePrograms(unittest.TestCase):
             self.assertTrue(env["PATH"].startswith("/b/testpath" + os.pathsep))
             self.assertEqual(env["TARSEL_PYTHON"], "/usr/bin/python3")
 
+    def test_a_program_is_read_for_its_skips_and_the_number_of_tests_it_ran(self):
+        with tempfile.TemporaryDirectory() as build:
+            program = os.path.join(build, "prog")
+            for summary, ran in (("2 tests from 1 test suite ran.", 2), ("0 tests from 0 test suites ran.", 0)):
+                with open(program, "w", encoding="utf-8") as script:
+                    script.write("#!/bin/sh\necho '[  SKIPPED ] A.B (0 ms)'\necho '[==========] %s (1 ms total)'\n"
+                                 % summary)
+                os.chmod(program, 0o755)
+                code, _, skipped, count = whole.run(build, program, ([], [], None))
+                self.assertEqual((code, skipped, count), (0, ["prog.A.B"], ran))
+
 
 class CiScript(unittest.TestCase):
     def test_ci_runs_the_readme_test_command_and_every_step_can_fail_it(self):
