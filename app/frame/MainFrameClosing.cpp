@@ -19,8 +19,10 @@ void CMainFrame::RequestClose(bool mayAsk) {
     return;
   if (!mayAsk || std::exchange(m_closeRequested, true))
     CloseWithoutAsking();
-  // Every open box and dialog ends as its Cancel ends it (a running
-  // time-lapse series too); the frame closes once their loops are left.
+  // Every open box and dialog ends, rejected (a running time-lapse series
+  // too); the frame closes once their loops are left. A dialog's own Cancel
+  // handling does not run: a paused series must not resume on the way out,
+  // and values a property page sent to the camera stay as they are.
   for (int i = 0; i < 16; ++i) {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog)
