@@ -147,6 +147,12 @@ std::string testDataDir() {
   return envOr("TARSEL_TEST_DATA", ".");
 }
 
+void forgetEarlierSettingsAndData() {
+  for (const char* folder : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"})
+    if (const char* path = std::getenv(folder))
+      std::filesystem::remove_all(path);
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {

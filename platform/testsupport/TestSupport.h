@@ -57,6 +57,11 @@ ProcessResult runProgram(const std::vector<std::string>& argv, const std::string
 std::string binDir();
 std::string testDataDir();
 
+// Removes the settings and data folders of the test's home
+// (TARSEL_REGISTRY_DIR, XDG_DATA_HOME): what an earlier run, or an earlier
+// case of this process, left there is not this case's.
+void forgetEarlierSettingsAndData();
+
 // Whether `condition` holds within `limit`, checked every millisecond on this
 // thread without delivering its events (pumpUntil delivers them).
 bool waitUntil(const std::function<bool()>& condition,

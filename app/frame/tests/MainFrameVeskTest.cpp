@@ -116,11 +116,9 @@ std::size_t savedFilesBelow(const std::string& root) {
 class MainFrameVesk : public FrameTest {
 protected:
   void SetUp() override {
-    // An earlier case of this process left its options (bracketing, automatic
-    // saves, a post-processing program): every case starts from none.
-    for (const char* folder : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"})
-      if (const char* path = std::getenv(folder))
-        std::filesystem::remove_all(path);
+    // Earlier cases' options (bracketing, automatic saves, a post-processing
+    // program) are not this case's.
+    tarsel::test::forgetEarlierSettingsAndData();
     FrameTest::SetUp();
     tarsel::frame::test::useVeskModels({"XC-701", "XC-702"});
     ITarselConfigSettings* user = nullptr;

@@ -18,8 +18,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,10 +30,7 @@ inline constexpr std::chrono::seconds kDialogPatience{60};
 class VeskDialogTest : public FrameTest {
 protected:
   void SetUp() override {
-    // What an earlier run of this test left in its home is not this run's.
-    for (const char* folder : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"})
-      if (const char* path = std::getenv(folder))
-        std::filesystem::remove_all(path);
+    tarsel::test::forgetEarlierSettingsAndData();
     FrameTest::SetUp();
     LoadVeskDll(tarsel::test::binDir() + "/libVeskDLL.so");
     m_dataFolder = CCamConfigDir().GetPath();

@@ -17,14 +17,13 @@
 #include "app/ui/SavePicsFileExis.h"
 #include "env/BrantelTakeError.h"
 #include "env/ErrorReport.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,10 +53,7 @@ protected:
   virtual void beforeCamera() {}
 
   void SetUp() override {
-    // What an earlier run left in the test's home is not this run's.
-    for (const char* folder : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"})
-      if (const char* path = std::getenv(folder))
-        std::filesystem::remove_all(path);
+    tarsel::test::forgetEarlierSettingsAndData();
     m_settings = CRefPtr<CTarselSettings>(new CTarselSettings);
     // Errors are reported as the program reports them once it has started.
     _brantel_take_error::DoReporting(true);
