@@ -21,5 +21,13 @@ inline constexpr int kExitNoLibrary = 5;
 inline constexpr int kExitFailed = 6;
 // An unexpected failure in the program itself.
 inline constexpr int kExitUnexpected = 7;
+// The user's registry (the camera models to serve) could not be read with
+// the user's rights: a symbolic link, FIFO, device or folder in its place,
+// too large, not readable, or its read ran out of time. Nothing was changed.
+inline constexpr int kExitRegistryUnreadable = 8;
+// The user's registry holds a line that does not parse. Nothing was changed.
+inline constexpr int kExitRegistryMalformed = 9;
+// The rule was written, but udevadm failed to apply it.
+inline constexpr int kExitUdevFailed = 10;
 
 } // namespace tarsel::drvconfig

@@ -2,6 +2,7 @@
 
 #include "env/BrantelTakeError.h"
 #include "env/FormatStdString.h"
+#include "veskinst/BrantelVeskInst.h"
 
 #include <string>
 
@@ -63,13 +64,31 @@ QString ConfigText(unsigned id) {
 
 QString ConfigErrorText(unsigned id, int code) {
   const _brantel_take_error error(code);
+  const std::string message = code == veskinst::kUdevFailed
+                                  ? std::string("The rule was written, but udevadm failed to apply it to the "
+                                                "cameras connected now.")
+                                  : std::string(error.ErrorMessage());
   std::string text;
-  FormatStdString(text, Find(id), error.ErrorMessage(), static_cast<unsigned>(code));
+  FormatStdString(text, Find(id), message.c_str(), static_cast<unsigned>(code));
   return QString::fromUtf8(text.c_str());
 }
 
 QString ModelsLeftOutText(const std::string& names) {
   return ConfigText(IDS_MODELS_LEFT_OUT).replace(QStringLiteral("%s"), QString::fromUtf8(names));
+}
+
+QString RegistryUnreadableText(const std::string& path, const std::string& reason) {
+  return QStringLiteral("Cannot update cameras for BrantelVesk.sys.\n\nThe camera models could not be read "
+                        "from %1: %2. The cameras were not refreshed.")
+      .arg(QString::fromUtf8(path), QString::fromUtf8(reason));
+}
+
+QString RegistryMalformedText(const std::string& path, std::size_t line, const std::string& reason) {
+  return QStringLiteral("Cannot update cameras for BrantelVesk.sys.\n\n%1 cannot be read: line %2: %3. The "
+                        "cameras were not refreshed.")
+      .arg(QString::fromUtf8(path))
+      .arg(line)
+      .arg(QString::fromUtf8(reason));
 }
 
 } // namespace tarsel::drvconfig

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <string>
 
 namespace tarsel::drvconfig {
@@ -26,10 +27,15 @@ inline constexpr unsigned IDS_MODELS_LEFT_OUT = 115;
 inline constexpr const char* kCameraListPage = "http://www.brantel.example/vesk/cameras.htm";
 
 QString ConfigText(unsigned id);
-// The text of `id` ("...%s (0x%X)") for a failure code.
+// The text of `id` ("...%s (0x%X)") for a failure code; for the
+// installation library's kUdevFailed the message says what failed.
 QString ConfigErrorText(unsigned id, int code);
 // The warning that names the camera models the access rule left out; the
 // other models were served.
 QString ModelsLeftOutText(const std::string& names);
+// The reports of a user registry that cannot be read (the reason given) or
+// parsed (its first line that does not parse).
+QString RegistryUnreadableText(const std::string& path, const std::string& reason);
+QString RegistryMalformedText(const std::string& path, std::size_t line, const std::string& reason);
 
 } // namespace tarsel::drvconfig

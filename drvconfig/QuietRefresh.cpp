@@ -4,6 +4,7 @@
 #include "drvconfig/ConfigTexts.h"
 #include "drvconfig/VeskInstCalls.h"
 #include "platform/Win32Error.h"
+#include "veskinst/BrantelVeskInst.h"
 
 #include <functional>
 
@@ -15,6 +16,8 @@ int FailureExit(int code, unsigned textId, std::string& report) {
   report = ConfigErrorText(textId, code).toStdString();
   const bool missing = code == static_cast<int>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) ||
                        code == static_cast<int>(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
+  if (code == veskinst::kUdevFailed)
+    return kExitUdevFailed;
   return missing ? kExitNoLibrary : kExitFailed;
 }
 

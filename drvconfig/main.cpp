@@ -9,8 +9,8 @@
 #include "drvconfig/BrantelVeskConfigDlg.h"
 #include "drvconfig/ConfigExitCodes.h"
 #include "drvconfig/ConfigTexts.h"
-#include "drvconfig/InvokingUser.h"
 #include "drvconfig/QuietRefresh.h"
+#include "drvconfig/UserRegistryCopy.h"
 #include "env/HtmlHelp.h"
 #include "env/SysVersion.h"
 
@@ -33,8 +33,13 @@ int RunQuietCommand(int argc, char** argv) {
   GetProgramFolder(folder, sizeof folder);
   tarsel::drvconfig::CVeskInstCalls calls(folder);
   std::string report;
-  const int code = refresh ? tarsel::drvconfig::RunQuietRefresh(calls, report)
-                           : tarsel::drvconfig::RunQuietUnregister(calls, report);
+  // The refresh reads the camera models of the user's registry: a copy of it,
+  // read with the user's rights.
+  tarsel::drvconfig::CUserRegistryCopy userRegistry;
+  int code = refresh ? userRegistry.Make(report) : tarsel::drvconfig::kExitDone;
+  if (code == tarsel::drvconfig::kExitDone)
+    code = refresh ? tarsel::drvconfig::RunQuietRefresh(calls, report)
+                   : tarsel::drvconfig::RunQuietUnregister(calls, report);
   std::printf("%s\n", report.c_str());
   std::fflush(stdout);
   return code;
@@ -43,7 +48,6 @@ int RunQuietCommand(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-  tarsel::drvconfig::UseInvokingUsersRegistry();
   try {
     if (const int quiet = RunQuietCommand(argc, argv); quiet >= 0)
       return quiet;

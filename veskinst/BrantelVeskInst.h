@@ -6,9 +6,10 @@
 // current user, then of the machine).
 //
 // Results are signed: negative is a failure as an HRESULT (0x8007xxxx with
-// the Win32 number: 5 when the rules folder may not be written).
+// the Win32 number: 5 when the rules folder may not be written; kUdevFailed
+// when the rule file was written but udevadm failed to apply it).
 //   UpdateCameras          0 done; 1 the rule is not installed (register it)
-//   RegisterBrantelVesk    1 done; 0 done, but udev could not be asked to
+//   RegisterBrantelVesk    1 done; 0 done, but there is no udevadm to ask to
 //                          apply it: cameras must be connected again
 //   UnregisterBrantelVesk  0 done
 //   IsBrantelVeskRegisterd 1 when the rule file is in place and the SCSI
@@ -32,6 +33,9 @@
 namespace tarsel::veskinst {
 
 inline constexpr const char* kLibraryName = "libBrantelVeskInst.so";
+// The rule file is written, but udevadm failed (its exit status, a signal or
+// its time limit): HRESULT_FROM_WIN32(21), a number no file error gives here.
+inline constexpr int kUdevFailed = static_cast<int>(0x80070015u);
 
 using IsRegisteredFunction = int (*)();
 using UpdateCamerasFunction = int (*)();

@@ -1,6 +1,6 @@
 #include "veskinst/UdevRuleFile.h"
 
-#include "vesklib/CameraDeviceType.h"
+#include "vesklib/VeskUsbDevices.h"
 
 #include <algorithm>
 
@@ -42,11 +42,17 @@ std::string UdevRuleFile::text(const std::vector<std::string>& names,
                                const std::vector<std::string>& storageModels) {
   std::string out = "# Camera-link cameras: the user at the console (and the group plugdev) may open\n"
                     "# their SCSI generic nodes. Written by the BrantelVesk driver configuration and\n"
-                    "# rewritten on each camera refresh; changes made here are lost.\n";
-  const std::string type = std::to_string(vesk::kCameraDeviceType);
+                    "# rewritten on each camera refresh; changes made here are lost.\n"
+                    "SUBSYSTEM!=\"scsi_generic\", GOTO=\"tarsel_vesk_end\"\n";
+  for (const vesk::UsbDeviceKey& device : vesk::kVeskUsbDevices)
+    out += std::string("SUBSYSTEMS==\"usb\", ATTRS{idVendor}==\"") + device.vendorId +
+           "\", ATTRS{idProduct}==\"" + device.productId + "\", GOTO=\"tarsel_vesk_camera\"\n";
+  out += "GOTO=\"tarsel_vesk_end\"\n"
+         "LABEL=\"tarsel_vesk_camera\"\n";
   for (const std::string& name : servedNames(names, storageModels))
-    out += "SUBSYSTEM==\"scsi_generic\", ATTRS{type}==\"" + type + "\", ATTRS{model}==\"" + name +
+    out += "SUBSYSTEMS==\"scsi\", ATTRS{model}==\"" + name +
            "\", MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\"\n";
+  out += "LABEL=\"tarsel_vesk_end\"\n";
   return out;
 }
 

@@ -1,22 +1,26 @@
 // The text of the udev rule file that opens the camera-link cameras' SCSI
-// generic nodes to the user at the console: one rule per model name, which
-// udev matches against the device's SCSI model text (the product
-// identification the camera-link library compares with the same names) and
-// against the peripheral device type a camera reports (kCameraDeviceType);
-// no disk, CD/DVD or other storage device reports that type, so none is
-// opened whatever names are listed.
+// generic nodes to the user at the console. A camera is a USB mass-storage
+// drive like any other, so a node is opened only when its USB device is one
+// of the family's two (VeskUsbDevices.h: vendor and product id) and its SCSI
+// model text is one of the served names: another maker's disk, stick or
+// device never matches, whatever names are listed, and the SCSI device type
+// the camera reports plays no part.
 //
-// A rule matches the whole model field: udev ignores the padding blanks the
-// kernel keeps at the end of the field, so "XC-702" matches a device whose
-// model reads "XC-702" and nothing else; a disk whose model merely contains
-// the name is never opened. The rule is for SCSI generic nodes only.
+// udev matches all parent keys (SUBSYSTEMS, ATTRS ...) of one line on one
+// parent device, and the ids are attributes of the USB device while the
+// model is one of the SCSI device: one line per USB device jumps to the
+// models' lines, which the other nodes skip.
+//
+// A model line matches the whole model field: udev ignores the padding
+// blanks the kernel keeps at the end of the field, so "XC-702" matches a
+// device whose model reads "XC-702" and nothing else.
 //
 // A name goes into a rule only when it cannot change the rule's meaning and
 // can name a model: printable ASCII without quotes, commas, backslashes or
 // udev's pattern characters (* ? [ ] |), kMinNameLength to kMaxNameLength
 // characters (the field holds 16), no blank at either end; and when it is
-// not the model of a storage device of this machine (`storageModels`).
-// Anything else is refused and left out.
+// not the model of a storage device of this machine (`storageModels`, see
+// StorageModels.h). Anything else is refused and left out.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/Win32Error.h"
+#include "veskinst/BrantelVeskInst.h"
 #include "veskinst/ProgramRun.h"
 #include "veskinst/StorageModels.h"
 #include "veskinst/UdevRuleFile.h"
@@ -86,13 +87,15 @@ int VeskAccessInstaller::writeRules(const std::vector<std::string>& names) const
   return kDone;
 }
 
-bool VeskAccessInstaller::applyRules() const {
+VeskAccessInstaller::Applied VeskAccessInstaller::applyRules() const {
   if (m_paths.udevadm.empty() || ::access(m_paths.udevadm.c_str(), X_OK) != 0)
-    return false;
+    return Applied::NoUdevadm;
   if (runProgram({m_paths.udevadm, "control", "--reload-rules"}, m_udevLimit) != 0)
-    return false;
-  return runProgram({m_paths.udevadm, "trigger", "--action=change", "--subsystem-match=scsi_generic"},
-                    m_udevLimit) == 0;
+    return Applied::Failed;
+  if (runProgram({m_paths.udevadm, "trigger", "--action=change", "--subsystem-match=scsi_generic"},
+                 m_udevLimit) != 0)
+    return Applied::Failed;
+  return Applied::Yes;
 }
 
 int VeskAccessInstaller::update(const std::vector<std::string>& names) const {
@@ -101,7 +104,10 @@ int VeskAccessInstaller::update(const std::vector<std::string>& names) const {
   const int written = writeRules(names);
   if (written < 0 && written != static_cast<int>(HRESULT_FROM_WIN32(ERROR_INVALID_DATA)))
     return written;
-  applyRules();
+  // Without udevadm there is no udev to ask; a camera picks the rule up when
+  // it is connected again.
+  if (applyRules() == Applied::Failed)
+    return kUdevFailed;
   return written;
 }
 
@@ -109,10 +115,12 @@ int VeskAccessInstaller::install(const std::vector<std::string>& names) const {
   const int written = writeRules(names);
   if (written < 0 && written != static_cast<int>(HRESULT_FROM_WIN32(ERROR_INVALID_DATA)))
     return written;
-  const bool applied = applyRules();
+  const Applied applied = applyRules();
+  if (applied == Applied::Failed)
+    return kUdevFailed;
   if (written < 0)
     return written;
-  return applied ? kApplied : kNotApplied;
+  return applied == Applied::Yes ? kApplied : kNotApplied;
 }
 
 int VeskAccessInstaller::uninstall() const {

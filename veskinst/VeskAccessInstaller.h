@@ -27,9 +27,11 @@ public:
 
   // 1 when the rule file is in place and the SCSI generic driver is there.
   int isRegistered() const;
-  // Rewrites the rule file from the names; 1 when there is none to rewrite.
+  // Rewrites the rule file from the names; 1 when there is none to rewrite;
+  // kUdevFailed when udevadm failed to apply the new file.
   int update(const std::vector<std::string>& names) const;
-  // Installs the rule file; 1 when udev applied it, 0 when it could not.
+  // Installs the rule file; 1 when udev applied it, 0 when there is no
+  // udevadm to ask, kUdevFailed when udevadm failed.
   int install(const std::vector<std::string>& names) const;
   // Removes the rule file.
   int uninstall() const;
@@ -45,8 +47,9 @@ private:
   std::string ruleFile() const;
   // 0, or the negative code of the write.
   int writeRules(const std::vector<std::string>& names) const;
+  enum class Applied { Yes, NoUdevadm, Failed };
   // Whether udev reloaded its rules and re-applied them to the nodes.
-  bool applyRules() const;
+  Applied applyRules() const;
 
   Paths m_paths;
   std::chrono::milliseconds m_udevLimit;

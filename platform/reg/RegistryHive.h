@@ -58,7 +58,7 @@ public:
   // For tests: forget the process's hives, so the next use reads the
   // environment again. Open handles keep the hive they were opened in.
   static void resetForTests();
-  static std::string pathFromEnvironment(Kind kind);
+  TARSELREG_EXPORT static std::string pathFromEnvironment(Kind kind);
 
   Kind kind() const { return m_kind; }
   const std::string& filePath() const { return m_path; }

@@ -364,6 +364,12 @@ RegistryKeyNode RegistryTextFormat::parse(std::string_view text, std::vector<Reg
   return root;
 }
 
+std::vector<RegistryParseIssue> RegistryTextFormat::issues(std::string_view text) {
+  std::vector<RegistryParseIssue> found;
+  parse(text, &found);
+  return found;
+}
+
 std::string RegistryTextFormat::write(const RegistryKeyNode& root) {
   std::string out(kHeader);
   out += '\n';

@@ -37,6 +37,7 @@
 #pragma once
 
 #include "platform/reg/RegistryKeyNode.h"
+#include "tarselreg_export.h"
 
 #include <cstddef>
 #include <string>
@@ -56,6 +57,8 @@ public:
   static constexpr std::string_view kHeader = "TARSELREG 1";
 
   static RegistryKeyNode parse(std::string_view text, std::vector<RegistryParseIssue>* issues = nullptr);
+  // What parse reports of `text`, for a caller that only checks a file.
+  TARSELREG_EXPORT static std::vector<RegistryParseIssue> issues(std::string_view text);
 
   // The whole hive below `root`.
   static std::string write(const RegistryKeyNode& root);

@@ -198,7 +198,8 @@ Response VeskSimCamera::inquiry(const Request& request) {
     return checkCondition(kIllegalRequest, kInvalidField, 0);
   }
   const CameraModel& m = m_state.model();
-  Bytes data = inquiryData(tarsel::vesk::kCameraDeviceType, true, m.vendor, m.product, m.revision);
+  Bytes data = inquiryData(tarsel::vesk::kCameraDeviceType, tarsel::vesk::kCameraRemovable, m.vendor,
+                           m.product, m.revision);
   const std::size_t allocation = (std::size_t{h.cdb[3]} << 8) | h.cdb[4];
   if (data.size() > allocation)
     data.resize(allocation);

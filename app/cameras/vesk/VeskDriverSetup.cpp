@@ -21,10 +21,12 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
@@ -115,6 +117,9 @@ DriverConfigOutcome JudgeDriverConfigExit(bool crashed, int exitCode, const QStr
   case exits::kExitNoLibrary:
   case exits::kExitFailed:
   case exits::kExitUnexpected:
+  case exits::kExitRegistryUnreadable:
+  case exits::kExitRegistryMalformed:
+  case exits::kExitUdevFailed:
     if (!report.isEmpty())
       return {report, Icon::Error};
     break;
@@ -238,33 +243,60 @@ void RunDriverConfigAsAdmin(QWidget* parent, IBaseSDK_Wr* sdk, const DriverSetup
     ShowRefreshFailed(parent, code);
     return;
   }
-  QProcess process;
-  process.setProcessChannelMode(QProcess::SeparateChannels);
+  // On the heap: when the wait runs out the program is left to end on its own.
+  auto process = std::make_unique<QProcess>();
+  process->setProcessChannelMode(QProcess::SeparateChannels);
   QEventLoop loop;
-  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process](QProcess::ProcessError) {
-    if (process.state() == QProcess::NotRunning)
-      loop.quit();
-  });
-  process.start(program, arguments);
+  QObject::connect(process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(process.get(), &QProcess::errorOccurred, &loop,
+                   [&loop, raw = process.get()](QProcess::ProcessError) {
+                     if (raw->state() == QProcess::NotRunning)
+                       loop.quit();
+                   });
+  process->start(program, arguments);
   // The start is an exec, over at once; the bound only keeps the window from
   // ever waiting on it for good.
-  if (!process.waitForStarted(30000)) {
+  if (!process->waitForStarted(30000)) {
     LogRefresh(commandLine, QStringLiteral("cannot be started"), {});
     ShowRefreshFailed(parent, static_cast<HRESULT>(ERROR_GEN_FAILURE));
     return;
   }
   // The windows keep repainting and answering while the program runs.
-  if (process.state() != QProcess::NotRunning)
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  if (process->state() != QProcess::NotRunning) {
+    limit.start(context.helperLimit);
     loop.exec();
+  }
+  if (process->state() != QProcess::NotRunning) {
+    const QString ranOut =
+        QStringLiteral("BrantelVeskConfig did not end within %1 s; Tarsel no longer waits for it. The "
+                       "cameras may not have been refreshed; the outcome goes to the error log when the "
+                       "program ends.")
+            .arg((context.helperLimit.count() + 999) / 1000);
+    LogRefresh(commandLine, ranOut, {});
+    // Once it runs as root it cannot be ended from here; it reports when it ends.
+    QProcess* left = process.release();
+    QObject::disconnect(left, nullptr, &loop, nullptr);
+    QObject::connect(
+        left, &QProcess::finished, left, [left, commandLine](int exitCode, QProcess::ExitStatus) {
+          LogRefresh(commandLine, QStringLiteral("ended after the wait ran out: exit code %1").arg(exitCode),
+                     BoundedText(left->readAllStandardOutput()));
+          left->deleteLater();
+        });
+    left->kill();
+    tarsel::ui::AskUser(parent, ranOut, tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Error);
+    return;
+  }
   const DriverConfigOutcome outcome =
-      JudgeDriverConfigExit(process.exitStatus() == QProcess::CrashExit, process.exitCode(),
-                            BoundedText(process.readAllStandardOutput()));
-  const QString status = process.exitStatus() == QProcess::CrashExit
-                             ? QStringLiteral("ended by signal %1").arg(process.exitCode())
-                             : QStringLiteral("exit code %1").arg(process.exitCode());
+      JudgeDriverConfigExit(process->exitStatus() == QProcess::CrashExit, process->exitCode(),
+                            BoundedText(process->readAllStandardOutput()));
+  const QString status = process->exitStatus() == QProcess::CrashExit
+                             ? QStringLiteral("ended by signal %1").arg(process->exitCode())
+                             : QStringLiteral("exit code %1").arg(process->exitCode());
   LogRefresh(commandLine, status + QLatin1Char('\n') + outcome.text,
-             BoundedText(process.readAllStandardError()));
+             BoundedText(process->readAllStandardError()));
   if (!outcome.text.isEmpty())
     tarsel::ui::AskUser(parent, outcome.text, tarsel::ui::Buttons::Ok, outcome.icon);
 }

@@ -7,6 +7,8 @@
 // is shown the models the refresh will open and may cancel. The program's
 // exit is judged (pkexec's 126 and 127, the program's own codes, a crash)
 // and shown with its report; the outcome goes to the error log either way.
+// The wait for it is bounded: when the bound runs out the user is told, the
+// program is asked to end, and its outcome goes to the error log when it ends.
 //
 // The files are looked for in the program's folder: the configuration
 // program, the installation library (libBrantelVeskInst.so) and the
@@ -20,6 +22,7 @@
 // string 154.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -36,6 +39,9 @@ struct DriverSetupContext {
   std::string pkexec;                    // the elevation command
   bool alreadyRoot = false;              // the program runs as root: no elevation
   std::function<bool()> isAdministrator; // the administrator test
+  // How long the windows wait for the configuration program, the
+  // administrator's password prompt included.
+  std::chrono::milliseconds helperLimit = std::chrono::minutes(5);
 
   // The running program's folder, $TARSEL_PKEXEC or /usr/bin/pkexec, the
   // effective user and IsAdmin.

@@ -11,22 +11,13 @@
 
 #include "app/cameras/vesk/NamePair.h"
 #include "app/cameras/vesk/VeskSysfs.h"
+#include "vesklib/VeskUsbDevices.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarsel::vesk {
-
-// A camera-link device as the USB bus names it (lower-case hexadecimal ids).
-struct UsbDeviceKey {
-  const char* vendorId;
-  const char* productId;
-};
-
-// The camera-link devices: the camera in its connected mode and in its
-// storage mode.
-inline constexpr UsbDeviceKey kVeskUsbDevices[2] = {{"f0e5", "0a01"}, {"f0e5", "0a02"}};
 
 // One attached device: its folder's name and its product string (none when
 // it cannot be read).

@@ -29,7 +29,7 @@ TEST(Discovery, CameraDiskAndFailingNodeAnswerInquiryAsTheirKinds) {
 
   const Response camera = engine.handle(0, VeskTestHost::inquiryRequest());
   ASSERT_EQ(camera.reply.data.size(), 36u);
-  EXPECT_EQ(camera.reply.data[0], 0x03) << "a processor device, no storage";
+  EXPECT_EQ(camera.reply.data[0], 0x00) << "a direct-access device, as a USB drive reports";
   EXPECT_EQ(camera.reply.data[1], 0x80);
   EXPECT_EQ(text(camera.reply.data, 8, 8), "BRANTEL ");
   EXPECT_EQ(text(camera.reply.data, 16, 16), "XC-702 CAMERA   ");

@@ -12,6 +12,7 @@
 #include "app/cameras/vesk/VeskDriverSetup.h"
 #include "app/cameras/vesk/VeskSdkPageSelCameras.h"
 #include "app/cameras/vesk/VeskVistaCamRefreshNoteDlg.h"
+#include "app/testsupport/EventPump.h"
 #include "app/testsupport/ModalDialogDriver.h"
 #include "app/testsupport/VeskSimulator.h"
 #include "app/ui/MessageQuestion.h"
@@ -395,7 +396,19 @@ TEST_F(DriverSetup, AFailedRefreshIsShownAndLoggedAndACancelStartsNothing) {
   EXPECT_EQ(outcome("exec \"$@\"\n"),
             "Cannot update cameras for BrantelVesk.sys.\n\nError: The system cannot "
             "find the file specified. (0x80070002)");
+  EXPECT_EQ(outcome("echo The models could not be read.; exit 8\n"), "The models could not be read.")
+      << "the program's own report of a refusal";
+  // A configuration program that never ends: the wait is bounded and says so,
+  // and the program is ended.
+  setup.helperLimit = std::chrono::milliseconds(300);
+  EXPECT_EQ(outcome("exec tail -f /dev/null\n"),
+            "BrantelVeskConfig did not end within 1 s; Tarsel no longer waits for it. The cameras may not "
+            "have been refreshed; the outcome goes to the error log when the program ends.");
+  EXPECT_TRUE(tarsel::test::pumpUntil(
+      [&home] { return home.log().find("ended after the wait ran out") != std::string::npos; },
+      std::chrono::seconds(30)));
   const std::string log = home.log();
-  for (const char* logged : {"exit code 126", "exit code 127", "ended by signal 11", "exit code 6"})
+  for (const char* logged :
+       {"exit code 126", "exit code 127", "ended by signal 11", "exit code 6", "exit code 8"})
     EXPECT_NE(log.find(logged), std::string::npos) << logged << " in " << log;
 }
