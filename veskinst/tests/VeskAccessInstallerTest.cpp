@@ -171,7 +171,7 @@ TEST_F(InstallLibrary, ARuleOpensTheCameraOfItsModelAndNoStorageDeviceWhateverMo
     bool camera;
   } devices[] = {
       {"sg0", "3", "XC-702          ", nullptr, true}, {"sg1", "0", "XC-702 SSD 1TB  ", "sda", false},
-      {"sg2", "0", "WD10XC-702A     ", "sdb", false},  {"sg3", "0", "Samsung SSD 870 ", "sdc", false},
+      {"sg2", "0", "QD10XC-702A     ", "sdb", false},  {"sg3", "0", "Quorvin SSD 870 ", "sdc", false},
       {"sg4", "5", "DVD-RW SSD      ", "sr0", false},  {"sg5", "0", "XC-702          ", nullptr, false}};
   for (const auto& device : devices) {
     const std::string folder = m_dir.file("sys/class/scsi_generic/") + device.node + "/device";
@@ -184,11 +184,11 @@ TEST_F(InstallLibrary, ARuleOpensTheCameraOfItsModelAndNoStorageDeviceWhateverMo
                                                 m_dir.file("sys/class/block/") + device.block + "/device");
     }
   }
-  setTypeList(HKEY_CURRENT_USER, "XC-702,SSD,A,Samsung SSD 870,DVD-RW SSD");
+  setTypeList(HKEY_CURRENT_USER, "XC-702,SSD,A,Quorvin SSD 870,DVD-RW SSD");
   EXPECT_EQ(RegisterBrantelVesk(1), kInvalidData) << "a name too short, disks' models";
   char names[64] = {};
   EXPECT_EQ(BrantelVeskRefusedModels(names, sizeof names), 30);
-  EXPECT_STREQ(names, "A, Samsung SSD 870, DVD-RW SSD");
+  EXPECT_STREQ(names, "A, Quorvin SSD 870, DVD-RW SSD");
   EXPECT_EQ(BrantelVeskServedModels(names, sizeof names), 11);
   EXPECT_STREQ(names, "XC-702, SSD");
 
