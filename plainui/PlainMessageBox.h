@@ -1,12 +1,12 @@
-// The program's message box: its text is shown as written, never read as
-// markup. Box texts carry camera names, owner texts, file names and server
-// replies; read as markup, an image tag in one of them would make the box
-// load whatever file it names. User-interface thread only.
+// The message box of the program and the saver plug-ins: its text is shown as
+// written, never read as markup. Box texts carry camera names, owner texts,
+// file names and server replies; read as markup, an image tag in one of them
+// would make the box load whatever file it names. User-interface thread only.
 #pragma once
 
 #include <QMessageBox>
 
-namespace tarsel::ui {
+namespace tarsel::plainui {
 
 class PlainMessageBox : public QMessageBox {
 public:
@@ -14,4 +14,4 @@ public:
                   QWidget* parent = nullptr);
 };
 
-} // namespace tarsel::ui
+} // namespace tarsel::plainui
