@@ -4,16 +4,23 @@
 # Packages named as arguments are installed too (tools/run-fuzzers.sh adds
 # clang that way; the FTP benchmark's curl and vsftpd come the same way).
 #
-# Installing starts no service and leaves none enabled: while apt-get runs, a
-# policy-rc.d (unless the system has one) forbids starting services; then
-# every systemd unit and init script of the listed and named packages is
-# disabled, and stopped. The tests run the servers they need privately on
-# loopback.
+# Installing leaves the machine's services as they were: while apt-get runs,
+# a policy-rc.d (unless the system has one) forbids starting services; then
+# every systemd unit and init script of the listed and named packages that
+# the run enabled or started is disabled or stopped. A service that was
+# enabled or running before stays so. The tests run the servers they need
+# privately on loopback.
+#
+# The policy-rc.d is ours by its marker line, and names the packages its run
+# installs: a run that was killed leaves it behind, and the next run quiets
+# those packages' services and removes it; --check reports it meanwhile.
+# TARSEL_POLICY_RC_D names another path for it (the script's tests).
 # Usage: tools/install-deps.sh [extra package ...]
 #        tools/install-deps.sh --check [package ...]
 #                                          lists the services of the listed (and
 #                                          named) packages that are enabled or
-#                                          running; 1 if any
+#                                          running, and a policy-rc.d a killed
+#                                          run left; 1 if any
 #        tools/install-deps.sh --quiet-services package ...
 #                                          disables and stops their services
 set -euo pipefail
@@ -50,20 +57,34 @@ services_of() {
     sort -u
 }
 
+# Undoes one state of a service: "enabled" disables it, "running" stops it.
+# Whether an init script runs is not told, so on a system without systemd it
+# is stopped along with the disable.
+quiet_service() {
+  case $1 in
+  *.service | *.socket)
+    command -v systemctl >/dev/null || return 0
+    if [ "$2" = enabled ]; then
+      "${sudo[@]}" systemctl disable --quiet "$1" || true
+    elif systemd_runs; then
+      "${sudo[@]}" systemctl stop "$1" || true
+    fi
+    ;;
+  *)
+    if [ "$2" = enabled ] && command -v update-rc.d >/dev/null; then
+      "${sudo[@]}" update-rc.d "$1" disable >/dev/null 2>&1 || true
+    fi
+    if ! systemd_runs; then "${sudo[@]}" "/etc/init.d/$1" stop >/dev/null 2>&1 || true; fi
+    ;;
+  esac
+}
+
+# Disables and stops every service of the packages.
 quiet_services() {
   local service
   for service in $(services_of "$@"); do
-    case $service in
-    *.service | *.socket)
-      command -v systemctl >/dev/null || continue
-      "${sudo[@]}" systemctl disable --quiet "$service" || true
-      if systemd_runs; then "${sudo[@]}" systemctl stop "$service" || true; fi
-      ;;
-    *)
-      if command -v update-rc.d >/dev/null; then "${sudo[@]}" update-rc.d "$service" disable >/dev/null 2>&1 || true; fi
-      if ! systemd_runs; then "${sudo[@]}" "/etc/init.d/$service" stop >/dev/null 2>&1 || true; fi
-      ;;
-    esac
+    quiet_service "$service" enabled
+    case $service in *.service | *.socket) quiet_service "$service" running ;; esac
   done
 }
 
@@ -84,10 +105,19 @@ live_services() {
   done
 }
 
+policy=${TARSEL_POLICY_RC_D:-/usr/sbin/policy-rc.d}
+marker='# Written by tools/install-deps.sh while it installs: no service starts.'
+# True when the file (the policy-rc.d by default) is one this script wrote.
+own_policy() { [ -f "${1-$policy}" ] && grep -qxF "$marker" "${1-$policy}" 2>/dev/null; }
+remove_policy() { if own_policy; then "${sudo[@]}" rm -f "$policy"; fi; }
+
 case ${1-} in
 --check)
   shift
   live=$(live_services "${packages[@]}" "$@")
+  if own_policy; then
+    live+="${live:+$'\n'}$policy left by a killed tools/install-deps.sh: no service can start"
+  fi
   [ -z "$live" ] || { echo "$live"; exit 1; }
   exit 0
   ;;
@@ -99,6 +129,18 @@ case ${1-} in
 esac
 packages+=("$@")
 
+# A run that was killed left its policy-rc.d: the services of the packages it
+# was installing are its own, quieted now; then the file goes.
+if own_policy; then
+  echo "Removing $policy, left by a killed run"
+  left=$(sed -n 's/^# Packages: //p' "$policy")
+  # shellcheck disable=SC2086 # a list of package names
+  [ -z "$left" ] || quiet_services $left
+  remove_policy
+fi
+# Killed while writing it: the copy it was writing.
+if own_policy "$policy.new"; then "${sudo[@]}" rm -f "$policy.new"; fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -106,17 +148,29 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  policy=/usr/sbin/policy-rc.d
-  if [ ! -e "$policy" ]; then
-    printf '#!/bin/sh\n# Written by tools/install-deps.sh while it installs: no service starts.\nexit 101\n' |
-      "${sudo[@]}" tee "$policy" >/dev/null
-    "${sudo[@]}" chmod 755 "$policy"
-    trap '"${sudo[@]}" rm -f "$policy"' EXIT
-  fi
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+echo "Installing: ${missing[*]}"
+before=$(live_services "${packages[@]}")
+if [ ! -e "$policy" ]; then
+  # Whole or not at all: written beside, then renamed into place.
+  printf '#!/bin/sh\n%s\n# Packages: %s\nexit 101\n' "$marker" "${missing[*]}" |
+    "${sudo[@]}" tee "$policy.new" >/dev/null
+  "${sudo[@]}" chmod 755 "$policy.new"
+  "${sudo[@]}" mv -f "$policy.new" "$policy"
+  trap remove_policy EXIT
+  # So that an interrupted run removes it too.
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 fi
-# Also what an earlier set-up may have left enabled.
-[ -z "$(live_services "${packages[@]}")" ] || quiet_services "${packages[@]}"
+result=0
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+  result=$?
+# What the run enabled or started, also when apt-get failed half-way.
+while read -r service state; do
+  [ -z "$service" ] || grep -qxF "$service $state" <<<"$before" || quiet_service "$service" "$state"
+done <<<"$(live_services "${packages[@]}")"
+remove_policy
+exit "$result"

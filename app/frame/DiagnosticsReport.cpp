@@ -41,6 +41,10 @@ DiagnosticsReport& ProgramDiagnosticsReport() {
 QString ChooseDiagnosticsFile(QWidget* owner) {
   QFileDialog dialog(owner);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // The report is added to the end of a file that exists, which nothing
+  // replaces: no question (whose words would be wrong, and which would read
+  // the file's name as markup).
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   // A name typed without an extension gets ".diag".
   dialog.setDefaultSuffix("diag");
   dialog.setNameFilters({"Tarsel Diagnostics (*.cdgn)", "Text Files (*.txt)"});

@@ -2,9 +2,9 @@
 
 #include "app/host/TarselEvents.h"
 #include "app/ui/HelpWindow.h"
-#include "app/ui/PlainMessageBox.h"
 #include "app/ui/UiGuard.h"
 #include "env/ErrorReport.h"
+#include "plainui/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,9 +39,9 @@ private:
 };
 
 void showMessageBox(QWidget* parent, const QString& text, const QString& caption, MessageBoxIcon icon) {
-  tarsel::ui::PlainMessageBox box(icon == MessageBoxIcon::Error ? QMessageBox::Critical
-                                                                : QMessageBox::Information,
-                                  caption, text, QMessageBox::Ok, parent);
+  tarsel::plainui::PlainMessageBox box(icon == MessageBoxIcon::Error ? QMessageBox::Critical
+                                                                     : QMessageBox::Information,
+                                       caption, text, QMessageBox::Ok, parent);
   box.exec();
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/StringIds.h"
 #include "app/settings/SettingsAccess.h"
 #include "app/ui/ResText.h"
+#include "plainui/PlainSaveDialog.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -38,11 +39,7 @@ void rememberFolder(ITarselSettings* settings, const QString& chosen) {
 }
 
 // The chosen file, or the empty text when the user cancelled.
-QString chooseFile(QWidget* owner, ITarselSettings* settings, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(owner, QString(), lastFolder(settings));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(mode);
-  dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+QString chooseFile(QFileDialog& dialog) {
   dialog.setNameFilter(
       QStringLiteral("%1 files (*.cpff)").arg(ResText(tarsel::core::ids::IDS_CAPTURE_PROFILE_FILES)));
   dialog.setDefaultSuffix(QStringLiteral("cpff"));
@@ -55,7 +52,8 @@ QString chooseFile(QWidget* owner, ITarselSettings* settings, QFileDialog::Accep
 
 bool SaveCaptureProfileFile(const CCaptureProfileStorage& storage, QWidget* owner,
                             ITarselSettings* settings) {
-  const QString chosen = chooseFile(owner, settings, QFileDialog::AcceptSave);
+  plainui::PlainSaveDialog dialog(owner, lastFolder(settings));
+  const QString chosen = chooseFile(dialog);
   if (chosen.isEmpty())
     return false;
   storage.WriteFile(QFile::encodeName(chosen).constData());
@@ -64,7 +62,10 @@ bool SaveCaptureProfileFile(const CCaptureProfileStorage& storage, QWidget* owne
 }
 
 bool OpenCaptureProfileFile(CCaptureProfileStorage& storage, QWidget* owner, ITarselSettings* settings) {
-  const QString chosen = chooseFile(owner, settings, QFileDialog::AcceptOpen);
+  QFileDialog dialog(owner, QString(), lastFolder(settings));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  const QString chosen = chooseFile(dialog);
   if (chosen.isEmpty())
     return false;
   storage.ReadFileAt(QFile::encodeName(chosen).toStdString());

@@ -1,7 +1,7 @@
 #include "app/ui/MessageQuestion.h"
 
-#include "app/ui/PlainMessageBox.h"
 #include "app/ui/ResText.h"
+#include "plainui/PlainMessageBox.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -64,9 +64,9 @@ int AskUser(QWidget* parent, const QString& text, Buttons buttons, Icon icon, co
     return hook(text, buttons, icon);
   // On the heap: a parent closed while the question waits (the program ended
   // by a signal, say) deletes its children, and must not delete a stack object.
-  const QPointer<QMessageBox> box =
-      new PlainMessageBox(ToQt(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
-                          ToQt(buttons), parent);
+  const QPointer<QMessageBox> box = new plainui::PlainMessageBox(
+      ToQt(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, ToQt(buttons),
+      parent);
   const int button = box->exec();
   if (!box)
     return IDCANCEL;

@@ -7,6 +7,7 @@
 #include "hostapi/IPictureFromCamera.h"
 #include "hostapi/ISaveInfo.h"
 #include "hostapi/TarselSaverPlugin.h"
+#include "plainui/PlainSaveDialog.h"
 #include "platform/Win32Error.h"
 #include "savers/common/PlainTextBox.h"
 #include "savers/common/SaverNaming.h"
@@ -17,7 +18,6 @@
 #include "savers/file/PostProcessCommand.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace tarsel::filesaver {
@@ -95,10 +95,7 @@ int InteractiveSave(QWidget* owner, ISaveInfo& info, IPictureFromCamera& picture
   const std::string start = target.empty() ? FileSaverSettings::Load(settings).lastUsedSavePicDir : target;
   const QString extension = QString::fromLatin1(textOf(picture.GetExtension()).c_str());
 
-  QFileDialog dialog(owner, QString(), qtText(start));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
+  plainui::PlainSaveDialog dialog(owner, qtText(start));
   dialog.setNameFilter(QStringLiteral("%1 files (*%2)")
                            .arg(QString::fromLatin1(textOf(picture.GetTypeName()).c_str()), extension));
   if (extension.startsWith(QLatin1Char('.')))

@@ -1,6 +1,8 @@
-"""The set-up script leaves no service enabled or running: its own list has
-none, and its service handling disables and stops what a package brings
-(run against stand-ins for dpkg-query, systemctl and update-rc.d)."""
+"""The set-up script leaves the machine's services as they were: its own list
+has none, its service handling disables and stops what a package brings, and
+an install quiets only what it enabled itself, also after a run that was
+killed (run against stand-ins for dpkg-query, apt-get, systemctl and
+update-rc.d, with a policy-rc.d of the test's own)."""
 import os
 import stat
 import subprocess
@@ -21,9 +23,106 @@ FAKES = {
 }
 
 
+# A machine in files under $STATE: "missing-<package>" for a package not
+# installed, "files-<package>" for the files an installed one lists,
+# "enabled-<unit>" and "running-<unit>" for a unit's state. Installing a
+# package enables its unit, as its maintainer script does, and asks the
+# policy-rc.d whether the unit may start; with "kill-run" present, the run
+# that installs is killed (SIGKILL) once the unit is enabled.
+MACHINE = {
+    "dpkg-query": 'case "$1" in -W) [ -e "$STATE/missing-$3" ] || printf "install ok installed" ;; '
+    '-L) shift; for p; do cat "$STATE/files-$p" 2>/dev/null; done ;; esac',
+    "apt-get": 'echo "apt-get $*" >> "$STATE/log"; [ "$1" = install ] || exit 0; shift; '
+    'for p; do case $p in -*) ;; *) rm -f "$STATE/missing-$p"; touch "$STATE/enabled-$p.service"; '
+    '"$TARSEL_POLICY_RC_D" "$p.service" start; echo $? > "$STATE/policy-said" ;; esac; done; '
+    '[ ! -e "$STATE/kill-run" ] || kill -KILL $PPID',
+    "systemctl": 'echo "systemctl $*" >> "$STATE/log"; unit=$(eval echo \\${$#}); case "$1" in '
+    'is-enabled) [ -e "$STATE/enabled-$unit" ] && echo enabled || echo disabled ;; '
+    'is-active) [ -e "$STATE/running-$unit" ] ;; disable) rm -f "$STATE/enabled-$unit" ;; '
+    'stop) rm -f "$STATE/running-$unit" ;; esac',
+    "update-rc.d": 'echo "update-rc.d $*" >> "$STATE/log"',
+    "sudo": 'exec "$@"',
+}
+
+
+def write_scripts(folder, scripts):
+    for name, body in scripts.items():
+        path = os.path.join(folder, name)
+        with open(path, "w") as script:
+            script.write("#!/bin/sh\n" + body + "\n")
+        os.chmod(path, stat.S_IRWXU)
+
+
 class InstallDeps(unittest.TestCase):
     def run_script(self, *args, env=None):
         return subprocess.run(["bash", SCRIPT, *args], capture_output=True, text=True, env=env, timeout=120)
+
+    def test_an_install_quiets_only_what_it_enabled_also_after_a_killed_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state")
+            fakes = os.path.join(folder, "bin")
+            os.mkdir(state)
+            os.mkdir(fakes)
+            write_scripts(fakes, MACHINE)
+            policy = os.path.join(folder, "policy-rc.d")
+            env = dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], STATE=state,
+                       TARSEL_POLICY_RC_D=policy)
+
+            def put(name, text=""):
+                with open(os.path.join(state, name), "w") as file:
+                    file.write(text)
+
+            def has(name):
+                return os.path.exists(os.path.join(state, name))
+
+            def log():
+                with open(os.path.join(state, "log")) as calls:
+                    return calls.read()
+
+            # The administrator's own server, enabled and running; a mail
+            # server the run is to install.
+            for package in ("testftpd", "testmaild"):
+                put("files-" + package, "/lib/systemd/system/%s.service\n/usr/sbin/%s\n" % (package, package))
+            put("enabled-testftpd.service")
+            put("running-testftpd.service")
+            put("missing-testmaild")
+            run = self.run_script("testftpd", "testmaild", env=env)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            with open(os.path.join(state, "policy-said")) as said:
+                self.assertEqual(said.read(), "101\n", "a service could start while installing")
+            self.assertFalse(os.path.exists(policy))
+            self.assertIn("systemctl disable --quiet testmaild.service\n", log())
+            self.assertFalse(has("enabled-testmaild.service"))
+            self.assertTrue(has("enabled-testftpd.service") and has("running-testftpd.service"))
+            self.assertNotRegex(log(), r"(disable|stop).*testftpd")
+
+            # Killed while installing: its policy-rc.d forbids every start
+            # until the next run, and the check says so.
+            put("missing-testmaild")
+            put("kill-run")
+            killed = self.run_script("testmaild", env=env)
+            self.assertEqual(killed.returncode, -9, killed.stderr)
+            self.assertTrue(has("enabled-testmaild.service"))
+            check = self.run_script("--check", env=env)
+            self.assertEqual(check.returncode, 1)
+            self.assertIn(policy + " left by a killed", check.stdout)
+            os.remove(os.path.join(state, "kill-run"))
+            again = self.run_script(env=env)
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertFalse(os.path.exists(policy))
+            self.assertFalse(has("enabled-testmaild.service"), "the killed run's service stayed enabled")
+            self.assertTrue(has("enabled-testftpd.service") and has("running-testftpd.service"))
+            check = self.run_script("--check", "testmaild", env=env)
+            self.assertEqual((check.returncode, check.stdout), (0, ""))
+
+            # The system's own policy-rc.d is neither replaced nor removed.
+            with open(policy, "w") as own:
+                own.write("#!/bin/sh\nexit 101\n")
+            put("missing-testmaild")
+            self.assertEqual(self.run_script("testmaild", env=env).returncode, 0)
+            with open(policy) as own:
+                self.assertEqual(own.read(), "#!/bin/sh\nexit 101\n")
+            self.assertEqual(self.run_script("--check", env=env).returncode, 0)
 
     def test_leaves_no_service_enabled_or_running(self):
         listed = self.run_script("--check")
@@ -31,11 +130,7 @@ class InstallDeps(unittest.TestCase):
         self.assertEqual(listed.stdout, "")
 
         with tempfile.TemporaryDirectory() as folder:
-            for name, body in FAKES.items():
-                path = os.path.join(folder, name)
-                with open(path, "w") as script:
-                    script.write("#!/bin/sh\n" + body + "\n")
-                os.chmod(path, stat.S_IRWXU)
+            write_scripts(folder, FAKES)
             log = os.path.join(folder, "log")
             env = dict(os.environ, PATH=folder + os.pathsep + os.environ["PATH"], LOG=log)
             before = self.run_script("--check", "fakeftpd", env=env)

@@ -15,6 +15,7 @@
 #include "env/ErrorReport.h"
 #include "env/FileSystem.h"
 #include "hostapi/ITarselPersistentParams.h"
+#include "plainui/PlainSaveDialog.h"
 #include "platform/Win32Error.h"
 
 #include <QCheckBox>
@@ -299,10 +300,7 @@ void CDownloadAllPicturesDlg::OnDescribed(HRESULT code, const StoredPicture& pic
 }
 
 bool CDownloadAllPicturesDlg::AskSaveAs(const std::string& name, std::string* path) {
-  QFileDialog dialog(this, QString(), QString::fromStdString(m_folder), FilterFor(name));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
+  plainui::PlainSaveDialog dialog(this, QString::fromStdString(m_folder), FilterFor(name));
   dialog.selectFile(QString::fromStdString(name));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return false;

@@ -1,6 +1,6 @@
-#include "app/ui/PlainMessageBox.h"
+#include "plainui/PlainMessageBox.h"
 
-namespace tarsel::ui {
+namespace tarsel::plainui {
 
 PlainMessageBox::PlainMessageBox(Icon icon, const QString& title, const QString& text,
                                  StandardButtons buttons, QWidget* parent)
@@ -10,4 +10,4 @@ PlainMessageBox::PlainMessageBox(Icon icon, const QString& title, const QString&
   setText(text);
 }
 
-} // namespace tarsel::ui
+} // namespace tarsel::plainui
