@@ -5,11 +5,9 @@
 
 #include "app/settings/TarselSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace tarsel::saving::test {
 namespace {
@@ -27,10 +25,8 @@ Names NamesOf(CSaveInfoMultiPics& job, std::int32_t size = 260) {
 
 TEST(SaveInfoMultiPics, NumberedNamesForEachUseOfTheCameraName) {
   // Each case has its own hives (ctest gives them); start from no options.
-  const char* hives = std::getenv("TARSEL_REGISTRY_DIR");
-  if (!hives)
-    GTEST_SKIP() << "writes options: run it through ctest, which gives it its own registry";
-  std::filesystem::remove_all(hives);
+  tarsel::test::forgetEarlierSettingsAndData();
+  ASSERT_FALSE(HasFailure());
   CTarselSettings settings;
   ITarselConfigSettings* options = nullptr;
   ASSERT_EQ(settings.GetUserSettings(&options, false), 0);
