@@ -62,6 +62,7 @@ template <class Rig> class DownloadAllDialog : public FamilyDialogs<Rig> {};
 TYPED_TEST_SUITE(DownloadAllDialog, DownloadAllFamilies, RigName);
 
 using CameraLinkDialogs = FamilyDialogs<CameraLinkRig>;
+using CanonDialogs = FamilyDialogs<CanonRig>;
 
 // Pictures the ActiveX camera's download must handle.
 class ActiveXDownloadAll : public FamilyDialogs<ActiveXRig> {
@@ -134,6 +135,37 @@ TYPED_TEST(CameraInfoDialog, ShowsTheCameraRenamesItAndSetsItsClockToTheLocalWal
   EXPECT_EQ(this->m_window->windowTitle(), QString::fromStdString(TypeParam::windowTitleOf("Studio left")));
   EXPECT_LE(std::llabs(clock - TypeParam::clockSetAt(now)), 5) << clock << " at " << now;
   EXPECT_EQ(this->m_errors, std::vector<std::string>{});
+}
+
+TEST_F(CanonDialogs, CameraInfoShowsTheOwnerTextAloneAndEachEditKeepsExactlyWhatWasTyped) {
+  std::string shownBefore = CanonRig::kFirstId;
+  for (const std::string typed : {"Bench north", "Bench north, left"}) {
+    QString shown;
+    cameraInfo([&](CCameraInfoDlg& dialog) {
+      if (control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_DATE)->text().isEmpty())
+        return false;
+      auto* id = control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_ID);
+      shown = id->text();
+      id->setText(QString::fromStdString(typed));
+      click(&dialog, 1);
+      return true;
+    });
+    // The field holds what the camera keeps, never the model the name adds.
+    EXPECT_EQ(shown.toStdString(), shownBefore);
+    EXPECT_EQ(m_rig.cameraId(), typed);
+    EXPECT_EQ(std::string(m_window->camera().GetCameraName()), typed + " (Sim Camera A)");
+    EXPECT_EQ(m_window->windowTitle().toStdString(), typed + " (Sim Camera A)");
+    shownBefore = typed;
+  }
+  // OK with the field as shown leaves the owner text as it is.
+  cameraInfo([&](CCameraInfoDlg& dialog) {
+    if (control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_DATE)->text().isEmpty())
+      return false;
+    click(&dialog, 1);
+    return true;
+  });
+  EXPECT_EQ(m_rig.cameraId(), "Bench north, left");
+  EXPECT_EQ(m_errors, std::vector<std::string>{});
 }
 
 TEST_F(CameraLinkDialogs, CameraInfoWithoutACardShowsNoMediaAndCancelSendsNothing) {
