@@ -1,4 +1,5 @@
 #include "savers/ftp/FtpSession.h"
+#include "env/CamStorageDir.h"
 #include "platform/Win32Error.h"
 #include "savers/ftp/FtpMessages.h"
 #include "savers/ftp/testsupport/FtpTestServer.h"
@@ -303,18 +304,34 @@ TEST_F(FtpSessionTest, AnUploadSucceedsOnlyWhenTheServerTookEveryByte) {
     EXPECT_NE(result, 0) << "upload " << upload << " counted as saved";
     EXPECT_NE(result, kWaitTimeout) << "upload " << upload;
   }
-  // A confirmed transfer the server kept only half of: SIZE tells, and the
-  // session stays usable.
+  // A SIZE reply of several lines gives the size on its last line.
   session->Quit();
+  ASSERT_EQ(connect(*session, "wordy"), 0);
+  ASSERT_EQ(session->Upload(picture.data(), picture.size(), "wordy.jpg"), 0);
+  ASSERT_EQ(session->Upload(picture.data(), picture.size(), "wordy2.jpg"), 0);
+  EXPECT_EQ(fileText(server->Home() / "wordy2.jpg"), picture);
+  // A confirmed transfer the server kept only half of: SIZE tells, the log
+  // says both sizes and the server's words, and the session stays usable.
+  session->Quit();
+  const std::string logPath = std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt";
+  const std::size_t logged = fileText(logPath).size();
   ASSERT_EQ(connect(*session, "short"), 0);
   EXPECT_EQ(session->Upload(picture.data(), picture.size(), "short.jpg"), ReplyCode(426));
   EXPECT_TRUE(session->IsConnected());
+  const std::string entry = fileText(logPath).substr(logged);
+  EXPECT_NE(entry.find("The FTP server holds 300054 bytes of \"short.jpg\" where 600109 bytes were sent: the "
+                       "upload failed.\r\nServer reply: 213 300054\r\n"),
+            std::string::npos)
+      << entry;
   // Without SIZE, a transfer that ended cleanly and was confirmed stands.
   session->Quit();
   ASSERT_EQ(connect(*session, "nosize"), 0);
   ASSERT_EQ(session->Upload(picture.data(), picture.size(), "whole.jpg"), 0);
   EXPECT_EQ(fileText(server->Home() / "whole.jpg"), picture);
   EXPECT_NE(server->CommandLog().find("STOR short.jpg\nSIZE short.jpg\nQUIT\n"), std::string::npos);
+  EXPECT_NE(server->CommandLog().find(
+                "STOR wordy.jpg\nSIZE wordy.jpg\nPASV\nSTOR wordy2.jpg\nSIZE wordy2.jpg\nQUIT\n"),
+            std::string::npos);
 }
 
 TEST_F(FtpSessionTest, ThePassiveDataConnectionGoesToTheControlPeerWhateverAddressTheReplyNames) {
