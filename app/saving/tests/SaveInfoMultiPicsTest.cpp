@@ -62,7 +62,7 @@ TEST(SaveInfoMultiPics, NumberedNamesForEachUseOfTheCameraName) {
   EXPECT_EQ(NamesOf(*job("..", 7)).subFolder, "__");
   EXPECT_EQ(NamesOf(*job("EOS/../x\n", 7)).subFolder, "EOS_.._x_");
   ASSERT_EQ(options->SetCamNameUse(0), 0);
-  EXPECT_EQ(NamesOf(*job("../A/B", 7)).file, ".._A_B0007.JPG");
+  EXPECT_EQ(NamesOf(*job("../A/B", 7)).file, "___A_B0007.JPG");
 
   // No counter with 0 digits; a negative count is 0, a huge one 10.
   ASSERT_EQ(options->SetNumDigitsInCounter(0), 0);
