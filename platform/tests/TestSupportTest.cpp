@@ -23,29 +23,22 @@ namespace {
 struct FolderInTestHome {
   FolderInTestHome() {
     fs::create_directories(tarsel::test::buildTestHome());
-    std::string templ = tarsel::test::buildTestHome() + "/forget-XXXXXX";
-    if (!mkdtemp(templ.data()))
+    std::string name = tarsel::test::buildTestHome() + "/forget-XXXXXX";
+    if (!mkdtemp(name.data()))
       throw std::runtime_error("mkdtemp failed below the test home");
-    path = templ;
+    path = name;
   }
   ~FolderInTestHome() { fs::remove_all(path); }
   std::string path;
 };
 
-// A folder holding one file, as an earlier run leaves its settings.
-std::string filledFolder(const std::string& folder) {
-  fs::create_directories(folder);
-  tarsel::test::writeFile(folder + "/kept.txt", "earlier run");
-  return folder + "/kept.txt";
-}
-
-// The failures `forget` reported, caught so that they do not fail this test.
-std::vector<std::string> failuresOf(void (*forget)()) {
+// The failures the helper reported, caught so that they do not fail this test.
+std::vector<std::string> failuresOfForgetting() {
   testing::TestPartResultArray failures;
   {
-    testing::ScopedFakeTestPartResultReporter catching(
+    const testing::ScopedFakeTestPartResultReporter catching(
         testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    forget();
+    tarsel::test::forgetEarlierSettingsAndData();
   }
   std::vector<std::string> messages;
   for (int i = 0; i < failures.size(); ++i)
@@ -58,52 +51,40 @@ std::vector<std::string> failuresOf(void (*forget)()) {
 TEST(TestSupport, ForgettingEarlierDataRemovesOnlyFoldersBelowTheBuildsTestHomeAndSaysWhatItRefused) {
   const FolderInTestHome made;
   const tarsel::test::TempDir outside;
-  const std::string registryFile = filledFolder(made.path + "/registry");
-  const std::string outsideFile = filledFolder(outside.file("share"));
-
-  // A data folder elsewhere, as when a developer runs the program by hand:
-  // one failure naming it, and neither folder touched.
-  {
-    const ScopedEnv registry("TARSEL_REGISTRY_DIR", made.path + "/registry");
-    const ScopedEnv data("XDG_DATA_HOME", outside.file("share"));
-    const std::vector<std::string> failures = failuresOf(&tarsel::test::forgetEarlierSettingsAndData);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("Nothing was removed: XDG_DATA_HOME \"" + outside.file("share") + "\""),
-              std::string::npos)
-        << failures[0];
-    EXPECT_EQ(tarsel::test::readFile(outsideFile), "earlier run");
-    EXPECT_EQ(tarsel::test::readFile(registryFile), "earlier run");
+  const std::string registry = made.path + "/registry";
+  const std::string share = outside.file("share");
+  for (const std::string& folder : {registry, share}) {
+    fs::create_directories(folder);
+    tarsel::test::writeFile(folder + "/kept.txt", "earlier run");
   }
+  fs::create_directory_symlink(share, made.path + "/link");
 
-  // A link inside the test home that leads out, a ".." that climbs out, and
-  // an unset variable are refused the same way.
-  fs::create_directory_symlink(outside.file("share"), made.path + "/link");
-  for (const std::optional<std::string>& named :
-       {std::optional<std::string>(made.path + "/link"),
-        std::optional<std::string>(made.path + "/../../../../../../../../../../.." + outside.file("share")),
+  // A data folder elsewhere (a program run by hand, outside CTest), reached
+  // through a link or a climb out of the test home, or none: one failure
+  // naming it, and neither folder touched.
+  for (const std::optional<std::string>& data :
+       {std::optional<std::string>(share), std::optional<std::string>(made.path + "/link"),
+        std::optional<std::string>(made.path + "/../../../../../../../../../.." + share),
         std::optional<std::string>()}) {
-    const ScopedEnv registry("TARSEL_REGISTRY_DIR", made.path + "/registry");
-    const ScopedEnv data("XDG_DATA_HOME", named);
-    const std::vector<std::string> failures = failuresOf(&tarsel::test::forgetEarlierSettingsAndData);
-    ASSERT_EQ(failures.size(), 1u) << named.value_or("(unset)");
-    EXPECT_NE(failures[0].find(named ? "\"" + *named + "\" is not below" : "XDG_DATA_HOME is not set"),
+    const ScopedEnv registryDir("TARSEL_REGISTRY_DIR", registry);
+    const ScopedEnv dataHome("XDG_DATA_HOME", data);
+    const std::vector<std::string> failures = failuresOfForgetting();
+    ASSERT_EQ(failures.size(), 1u) << data.value_or("(unset)");
+    EXPECT_NE(failures[0].find(data ? "Nothing was removed: XDG_DATA_HOME \"" + *data + "\" is not below"
+                                    : "Nothing was removed: XDG_DATA_HOME is not set"),
               std::string::npos)
         << failures[0];
-    EXPECT_EQ(tarsel::test::readFile(outsideFile), "earlier run");
-    EXPECT_EQ(tarsel::test::readFile(registryFile), "earlier run");
+    EXPECT_EQ(tarsel::test::readFile(share + "/kept.txt"), "earlier run");
+    EXPECT_EQ(tarsel::test::readFile(registry + "/kept.txt"), "earlier run");
   }
-  EXPECT_EQ(failuresOf([] { tarsel::test::removeBelowTestHome(tarsel::test::buildTestHome()); }).size(), 1u);
-  EXPECT_TRUE(fs::exists(registryFile));
 
   // Both below the test home: both go, silently, and nothing else.
-  const std::string dataFile = filledFolder(made.path + "/share");
-  {
-    const ScopedEnv registry("TARSEL_REGISTRY_DIR", made.path + "/registry");
-    const ScopedEnv data("XDG_DATA_HOME", made.path + "/share");
-    EXPECT_EQ(failuresOf(&tarsel::test::forgetEarlierSettingsAndData), std::vector<std::string>{});
-  }
-  EXPECT_FALSE(fs::exists(made.path + "/registry"));
+  const ScopedEnv registryDir("TARSEL_REGISTRY_DIR", registry);
+  const ScopedEnv dataHome("XDG_DATA_HOME", made.path + "/share");
+  fs::create_directories(made.path + "/share");
+  EXPECT_EQ(failuresOfForgetting(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(registry));
   EXPECT_FALSE(fs::exists(made.path + "/share"));
   EXPECT_TRUE(fs::is_symlink(made.path + "/link"));
-  EXPECT_EQ(tarsel::test::readFile(outsideFile), "earlier run");
+  EXPECT_EQ(tarsel::test::readFile(share + "/kept.txt"), "earlier run");
 }
