@@ -188,18 +188,26 @@ bool removeBelowTestHome(const std::string& folder) {
   return !error;
 }
 
-void forgetEarlierSettingsAndData() {
-  std::vector<std::string> folders;
-  for (const char* variable : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"}) {
-    const char* path = std::getenv(variable);
-    if (!path || !*path)
-      return refuse(std::string(variable) + " is not set");
-    if (const std::string reason = refusalOf(path); !reason.empty())
-      return refuse(std::string(variable) + " " + reason);
-    folders.emplace_back(path);
+bool namesFolderInTestHome(const char* variable) {
+  const char* path = std::getenv(variable);
+  if (!path || !*path) {
+    refuse(std::string(variable) + " is not set");
+    return false;
   }
-  for (const std::string& folder : folders)
-    removeBelowTestHome(folder);
+  if (const std::string reason = refusalOf(path); !reason.empty()) {
+    refuse(std::string(variable) + " " + reason);
+    return false;
+  }
+  return true;
+}
+
+void forgetEarlierSettingsAndData() {
+  const char* const variables[] = {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"};
+  for (const char* variable : variables)
+    if (!namesFolderInTestHome(variable))
+      return;
+  for (const char* variable : variables)
+    removeBelowTestHome(std::getenv(variable));
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

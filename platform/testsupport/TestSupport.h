@@ -66,6 +66,12 @@ const std::string& buildTestHome();
 // and is left as it is. True when the folder is gone (or never was there).
 bool removeBelowTestHome(const std::string& folder);
 
+// Whether the environment variable `variable` names a folder below the
+// build's test home; when it is unset or names a folder elsewhere, the running
+// test fails, naming it. Asked before a test clears what the folder holds
+// (its registry hive) through the program's own calls.
+bool namesFolderInTestHome(const char* variable);
+
 // Removes the settings and data folders of the test's home
 // (TARSEL_REGISTRY_DIR, XDG_DATA_HOME): what an earlier run, or an earlier
 // case of this process, left there is not this case's. Only folders below the

@@ -1,6 +1,7 @@
 #include "savers/ftp/FtpSession.h"
 #include "env/CamStorageDir.h"
 #include "platform/Win32Error.h"
+#include "platform/testsupport/TestSupport.h"
 #include "savers/ftp/FtpMessages.h"
 #include "savers/ftp/testsupport/FtpTestServer.h"
 
@@ -72,10 +73,7 @@ int threadCount() {
 class FtpSessionTest : public testing::Test {
 protected:
   // A server of the case's own: the cases compare its whole command log and its files.
-  void SetUp() override {
-    const char* home = std::getenv("HOME");
-    server = new FtpTestServer(std::filesystem::path(home ? home : "/tmp") / "ftp-server");
-  }
+  void SetUp() override { server = new FtpTestServer(m_folder.file("ftp-server")); }
   void TearDown() override {
     delete server;
     server = nullptr;
@@ -94,6 +92,8 @@ protected:
     return session.Connect(server->Address().c_str(), user, password);
   }
 
+  // The servers' folders, made by the case and removed with it.
+  tarsel::test::TempDir m_folder;
   static inline FtpTestServer* server = nullptr;
 };
 
@@ -348,8 +348,7 @@ TEST_F(FtpSessionTest, ThePassiveDataConnectionGoesToTheControlPeerWhateverAddre
 }
 
 TEST_F(FtpSessionTest, UploadsOverIpv6LoopbackThroughExtendedPassiveMode) {
-  const char* home = std::getenv("HOME");
-  FtpTestServer v6(std::filesystem::path(home ? home : "/tmp") / "ftp-server-v6", "::1");
+  FtpTestServer v6(m_folder.file("ftp-server-v6"), "::1");
   auto session = makeSession();
   ASSERT_EQ(session->Connect(v6.Address().c_str(), "tarsel", kPassword), 0);
   ASSERT_EQ(session->Upload("six", 3, "v6.jpg"), 0);
