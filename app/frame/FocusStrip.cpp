@@ -1,7 +1,6 @@
 #include "app/frame/FocusStrip.h"
 
 #include "app/core/ICameraHiLevel.h"
-#include "app/core/SanitizedName.h"
 #include "app/frame/ChildFrame.h"
 #include "app/frame/ChildFrameInternals.h"
 #include "app/frame/ChildView.h"
@@ -13,6 +12,7 @@
 #include "env/FormatStdString.h"
 #include "hostapi/ICamExtraCommand.h"
 #include "platform/FileIo.h"
+#include "platform/SafeFileName.h"
 
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -171,7 +171,7 @@ std::string CFocusStrip::FileName(IPictureFromCamera* picture, std::int32_t inde
   if (extension)
     name += extension;
   // The extension may come from the camera: it must not lead out of the folder.
-  return tarsel::core::SanitizedPathComponent(name);
+  return tarsel::platform::safeFileName(name);
 }
 
 void CFocusStrip::Paint(QPainter* painter, std::int32_t scrollX, std::int32_t scrollY) {

@@ -5,6 +5,7 @@
 #include "env/FileSystem.h"
 #include "hostapi/IPictureFromCamera.h"
 #include "platform/FileIo.h"
+#include "platform/SafeFileName.h"
 #include "platform/TemporaryFileName.h"
 
 #include <fcntl.h>
@@ -33,9 +34,7 @@ std::string OwnName(IPictureFromCamera& picture) {
     const char* extension = picture.GetExtension();
     name = std::string("Picture") + (extension ? extension : "");
   }
-  for (std::size_t at = 0; at < name.size() && name[at] == '.'; ++at)
-    name[at] = '_';
-  return name;
+  return platform::safeFileName(name);
 }
 
 // Writes `bytes` whole as a new file named `name`, or "stem (n)ext" when

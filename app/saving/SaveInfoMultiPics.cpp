@@ -1,9 +1,9 @@
 #include "app/saving/SaveInfoMultiPics.h"
 
-#include "app/core/SanitizedName.h"
 #include "hostapi/ITarselConfigSettings.h"
 #include "hostapi/ITarselSettings.h"
 #include "platform/EnvironmentStrings.h"
+#include "platform/SafeFileName.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,8 +20,8 @@ std::int32_t BoundedDigits(std::int64_t digits) {
 
 namespace {
 
-using tarsel::core::SanitizedNamePart;
-using tarsel::core::SanitizedPathComponent;
+using tarsel::platform::safeFileName;
+using tarsel::platform::safeFileNamePart;
 using tarsel::saving::BoundedDigits;
 
 // The size of the option buffers the plug-ins' contract assumes.
@@ -42,7 +42,7 @@ char* CopyToBuffer(const std::string& text, char* buffer, std::int32_t size) {
 CSaveInfoMultiPics::CSaveInfoMultiPics(const char* cameraId, std::uint32_t counter,
                                        IPictureFromCamera* picture, CSaveDllWrapper* saver,
                                        ITarselSettings* settings)
-    : m_cameraId(cameraId ? cameraId : ""), m_filePrefix(SanitizedNamePart(m_cameraId)), m_counter(counter),
+    : m_cameraId(cameraId ? cameraId : ""), m_filePrefix(safeFileNamePart(m_cameraId)), m_counter(counter),
       m_picture(picture), m_saver(saver) {
   CRefPtr<ITarselConfigSettings> options;
   if (settings) {
@@ -58,7 +58,7 @@ CSaveInfoMultiPics::CSaveInfoMultiPics(const char* cameraId, std::uint32_t count
     char prefix[kOptionBufferSize] = {};
     DWORD size = sizeof prefix;
     if (options->GetFilePrefix(prefix, &size) == 0)
-      m_filePrefix = SanitizedNamePart(std::string_view(prefix, strnlen(prefix, sizeof prefix)));
+      m_filePrefix = safeFileNamePart(std::string_view(prefix, strnlen(prefix, sizeof prefix)));
   }
 }
 
@@ -73,7 +73,7 @@ const char* CSaveInfoMultiPics::GetFilePrefix() {
 }
 
 void CSaveInfoMultiPics::SetFilePrefix(const char* prefix) {
-  m_filePrefix = SanitizedNamePart(prefix ? prefix : "");
+  m_filePrefix = safeFileNamePart(prefix ? prefix : "");
 }
 
 const char* CSaveInfoMultiPics::GetAuxText() {
@@ -107,7 +107,7 @@ void CSaveInfoMultiPics::SetCounter(std::uint32_t counter) {
 }
 
 char* CSaveInfoMultiPics::GetSubFolder(char* buffer, std::int32_t size) {
-  return CopyToBuffer(m_camNameUse == 1 ? SanitizedPathComponent(m_cameraId) : std::string(), buffer, size);
+  return CopyToBuffer(m_camNameUse == 1 ? safeFileName(m_cameraId) : std::string(), buffer, size);
 }
 
 char* CSaveInfoMultiPics::GetFileName(char* buffer, std::int32_t size) {
@@ -115,7 +115,7 @@ char* CSaveInfoMultiPics::GetFileName(char* buffer, std::int32_t size) {
 }
 
 std::string CSaveInfoMultiPics::MakeCounterFileName() {
-  std::string name = m_camNameUse == 1 ? m_filePrefix : SanitizedNamePart(m_cameraId);
+  std::string name = m_camNameUse == 1 ? m_filePrefix : safeFileNamePart(m_cameraId);
   const std::int32_t digits = BoundedDigits(m_numDigits);
   if (digits > 0) {
     char number[16];
@@ -124,9 +124,9 @@ std::string CSaveInfoMultiPics::MakeCounterFileName() {
   }
   if (m_picture) {
     const char* extension = m_picture->GetExtension();
-    name += SanitizedNamePart(extension ? extension : "");
+    name += safeFileNamePart(extension ? extension : "");
   }
-  return SanitizedPathComponent(name);
+  return safeFileName(name);
 }
 
 void CSaveInfoMultiPics::SetNumDigits(std::int32_t digits) {

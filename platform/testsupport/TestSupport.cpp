@@ -147,10 +147,67 @@ std::string testDataDir() {
   return envOr("TARSEL_TEST_DATA", ".");
 }
 
+const std::string& buildTestHome() {
+  static const std::string home = TARSEL_BUILD_TEST_HOME;
+  return home;
+}
+
+namespace {
+
+// Why `folder` may not be removed; empty when it lies strictly below the
+// build's test home once every link and ".." in it is resolved.
+std::string refusalOf(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path home = fs::weakly_canonical(buildTestHome(), error);
+  const fs::path target = error ? fs::path() : fs::weakly_canonical(folder, error);
+  if (error)
+    return "cannot resolve \"" + folder + "\": " + error.message();
+  const fs::path below = target.lexically_relative(home);
+  if (below.empty() || below == "." || *below.begin() == "..")
+    return "\"" + folder + "\" is not below the build's test home \"" + buildTestHome() + "\"";
+  return {};
+}
+
+void refuse(const std::string& reason) {
+  ADD_FAILURE() << "Nothing was removed: " << reason
+                << ". Run the test through CTest, which gives it a home below the build tree.";
+}
+
+} // namespace
+
+bool removeBelowTestHome(const std::string& folder) {
+  if (const std::string reason = refusalOf(folder); !reason.empty()) {
+    refuse(reason);
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (error)
+    ADD_FAILURE() << "Cannot remove \"" << folder << "\": " << error.message();
+  return !error;
+}
+
+bool namesFolderInTestHome(const char* variable) {
+  const char* path = std::getenv(variable);
+  if (!path || !*path) {
+    refuse(std::string(variable) + " is not set");
+    return false;
+  }
+  if (const std::string reason = refusalOf(path); !reason.empty()) {
+    refuse(std::string(variable) + " " + reason);
+    return false;
+  }
+  return true;
+}
+
 void forgetEarlierSettingsAndData() {
-  for (const char* folder : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"})
-    if (const char* path = std::getenv(folder))
-      std::filesystem::remove_all(path);
+  const char* const variables[] = {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"};
+  for (const char* variable : variables)
+    if (!namesFolderInTestHome(variable))
+      return;
+  for (const char* variable : variables)
+    removeBelowTestHome(std::getenv(variable));
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -57,9 +57,27 @@ ProcessResult runProgram(const std::vector<std::string>& argv, const std::string
 std::string binDir();
 std::string testDataDir();
 
+// The build's test home: the folder below which CTest gives every test its
+// own home.
+const std::string& buildTestHome();
+
+// Removes `folder` with its contents only when it lies below the build's test
+// home, links resolved; any other folder fails the running test, naming it,
+// and is left as it is. True when the folder is gone (or never was there).
+bool removeBelowTestHome(const std::string& folder);
+
+// Whether the environment variable `variable` names a folder below the
+// build's test home; when it is unset or names a folder elsewhere, the running
+// test fails, naming it. Asked before a test clears what the folder holds
+// (its registry hive) through the program's own calls.
+bool namesFolderInTestHome(const char* variable);
+
 // Removes the settings and data folders of the test's home
 // (TARSEL_REGISTRY_DIR, XDG_DATA_HOME): what an earlier run, or an earlier
-// case of this process, left there is not this case's.
+// case of this process, left there is not this case's. Only folders below the
+// build's test home are removed: when either variable is unset or names a
+// folder elsewhere (a test program run by hand, outside CTest), the running
+// test fails, naming it, and neither folder is touched.
 void forgetEarlierSettingsAndData();
 
 // Whether `condition` holds within `limit`, checked every millisecond on this

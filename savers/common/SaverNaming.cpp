@@ -2,6 +2,7 @@
 
 #include "hostapi/IPictureFromCamera.h"
 #include "hostapi/ISaveInfo.h"
+#include "platform/SafeFileName.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,9 +48,9 @@ std::string NumberedName(std::string_view prefix, std::uint32_t counter, std::in
 std::string ProposedName(ISaveInfo& info, IPictureFromCamera& picture) {
   const std::string_view own = textOf(picture.GetFileName());
   if (!own.empty())
-    return SafeNameComponent(own.substr(0, kMaxName));
-  return SafeNameComponent(NumberedName(textOf(info.GetFilePrefix()), info.GetCounter(), info.GetNumDigits(),
-                                        textOf(picture.GetExtension())));
+    return tarsel::platform::safeFileName(own.substr(0, kMaxName));
+  return tarsel::platform::safeFileName(NumberedName(textOf(info.GetFilePrefix()), info.GetCounter(),
+                                                     info.GetNumDigits(), textOf(picture.GetExtension())));
 }
 
 std::string DirectSaveName(ISaveInfo& info, IPictureFromCamera& picture) {
@@ -57,9 +58,9 @@ std::string DirectSaveName(ISaveInfo& info, IPictureFromCamera& picture) {
   info.GetFileName(buffer, sizeof buffer);
   buffer[kMaxName] = '\0';
   if (buffer[0])
-    return SafeNameComponent(buffer);
-  return SafeNameComponent(NumberedName(textOf(info.GetFilePrefix()), info.GetCounter(), info.GetNumDigits(),
-                                        textOf(picture.GetExtension())));
+    return tarsel::platform::safeFileName(buffer);
+  return tarsel::platform::safeFileName(NumberedName(textOf(info.GetFilePrefix()), info.GetCounter(),
+                                                     info.GetNumDigits(), textOf(picture.GetExtension())));
 }
 
 bool IsNumberedDirectSave(ISaveInfo& info, IPictureFromCamera& picture) {
@@ -86,7 +87,7 @@ std::string SubFolderName(ISaveInfo& info) {
   char buffer[kMaxName + 1] = {};
   info.GetSubFolder(buffer, sizeof buffer);
   buffer[kMaxName] = '\0';
-  return SafeNameComponent(buffer);
+  return tarsel::platform::safeFileName(buffer);
 }
 
 std::string SeriesBase(std::string_view prefix, std::uint32_t counter, std::int32_t digits) {
@@ -126,19 +127,6 @@ void SetNamingFromFileName(ISaveInfo& info, std::string_view name) {
     value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(stem[i] - '0'), kMaxCounter);
   info.SetCounter(static_cast<std::uint32_t>(std::min<std::uint64_t>(value + 1, kMaxCounter)));
   info.SetFilePrefix(std::string(stem.substr(0, start)).c_str());
-}
-
-std::string SafeNameComponent(std::string_view text) {
-  std::string name(text);
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || byte < 0x20 || byte == 0x7F)
-      c = '_';
-  }
-  // Leading dots would hide the file (and "." or ".." name a folder level).
-  const std::size_t dots = std::min(name.find_first_not_of('.'), name.size());
-  name.replace(0, dots, dots, '_');
-  return name;
 }
 
 } // namespace tarsel::savers

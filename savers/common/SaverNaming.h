@@ -1,6 +1,7 @@
 // How the saver plug-ins name saved pictures: the numbered name, the names of a series,
 // the naming update after the user chose a name, and the cleaning of names
-// that come from a camera or the user before they become part of a path.
+// that come from a camera or the user before they become part of a path
+// (through tarsel::platform::safeFileName, the one rule the program shares).
 // Pure functions over the host's ISaveInfo; any thread.
 #pragma once
 
@@ -53,10 +54,5 @@ std::string SeriesNumber(std::size_t index, std::size_t count);
 // next counter from its stem, the trailing digits (at most the digit count)
 // being the counter.
 void SetNamingFromFileName(ISaveInfo& info, std::string_view name);
-
-// One path component from a text a camera or a user supplied: "/" and
-// control characters become "_", and so do its leading dots, so that it
-// names no folder level ("." or "..") and no hidden file.
-std::string SafeNameComponent(std::string_view text);
 
 } // namespace tarsel::savers

@@ -5,6 +5,7 @@
 #include "hostapi/IPictureFromCamera.h"
 #include "hostapi/ISaveInfo.h"
 #include "hostapi/ITarselSettings.h"
+#include "platform/SafeFileName.h"
 #include "platform/Win32Error.h"
 #include "savers/common/SaverNaming.h"
 #include "savers/file/FileSaverSettings.h"
@@ -103,7 +104,8 @@ void CSaveBunchDlg::SaveSeries() {
   BusyCursor busy;
   std::string folder = QFile::encodeName(m_folder->text()).left(kMaxText - 1).toStdString();
   // The base names files in the chosen folder only.
-  const std::string base = SafeNameComponent(m_base->text().toLocal8Bit().left(kMaxText - 1).toStdString());
+  const std::string base =
+      tarsel::platform::safeFileName(m_base->text().toLocal8Bit().left(kMaxText - 1).toStdString());
 
   if (!IsDirExist(folder.c_str())) {
     QApplication::restoreOverrideCursor();
@@ -126,8 +128,8 @@ void CSaveBunchDlg::SaveSeries() {
     IPictureFromCamera* picture = m_pictures[i];
     if (!picture)
       continue;
-    const std::string path =
-        directory + SafeNameComponent(base + SeriesNumber(i, count) + textOf(picture->GetExtension()));
+    const std::string path = directory + tarsel::platform::safeFileName(base + SeriesNumber(i, count) +
+                                                                        textOf(picture->GetExtension()));
     WritePictureFile(path, *picture);
   }
 

@@ -156,7 +156,8 @@ private:
   void DoPwd();
   void DoUpload(const Request& request);
   // After a confirmed upload: where the server answers SIZE, the size it
-  // gives must be the bytes sent, else the upload failed (426 thrown).
+  // gives must be the bytes sent, else the upload failed: both sizes and the
+  // server's reply go to the error log, and 426 is thrown.
   void CheckStoredSize(const std::string& name, std::size_t sent);
   // The first free name of an upload's candidates; "" when there is none.
   std::string FindFreeName(const Request& request);
@@ -168,11 +169,13 @@ private:
   // Reads one reply. With `check`: `accepted` lists the reply numbers wanted
   // ("230,331"); empty, the reply must not be one of 500, 501, 502, 421, 530,
   // 550. A reply that fails the check is thrown. `firstLine` receives the
-  // reply's first line.
-  _FtpReceiveError ReadReply(std::string_view accepted, bool check, std::string* firstLine = nullptr);
+  // reply's first line, `finalLine` its last (the same line unless the reply
+  // has several: "213-..." lines, then "213 600109").
+  _FtpReceiveError ReadReply(std::string_view accepted, bool check, std::string* firstLine = nullptr,
+                             std::string* finalLine = nullptr);
   // One step: arm the watchdog, send `command`, read its reply, set idle.
   _FtpReceiveError exchange(const std::string& command, std::string_view accepted, bool check = true,
-                            std::string* firstLine = nullptr);
+                            std::string* firstLine = nullptr, std::string* finalLine = nullptr);
   void openPassiveData();
   void closeData();
   void closeConnections();

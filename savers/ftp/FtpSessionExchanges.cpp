@@ -9,6 +9,7 @@
 #include "savers/ftp/SocketFtpCommand.h"
 #include "savers/ftp/SocketFtpData.h"
 
+#include "env/ErrorReport.h"
 #include "platform/Win32Error.h"
 
 #include <algorithm>
@@ -52,9 +53,11 @@ bool listed(std::string_view list, unsigned reply) {
 
 } // namespace
 
-_FtpReceiveError CFtpSession::ReadReply(std::string_view accepted, bool check, std::string* firstLine) {
+_FtpReceiveError CFtpSession::ReadReply(std::string_view accepted, bool check, std::string* firstLine,
+                                        std::string* finalLine) {
   const std::string first = m_control->ReceiveLine();
   std::string text = first;
+  std::string last = first;
   if (first.size() > 3 && isDigit(first[0]) && isDigit(first[1]) && isDigit(first[2]) && first[3] == '-') {
     // A multi-line reply ends with the line that starts with its number and
     // a blank; the reply as a whole is bounded.
@@ -67,13 +70,17 @@ _FtpReceiveError CFtpSession::ReadReply(std::string_view accepted, bool check, s
         throw _sock_error(WSAECONNABORTED);
       if (text.size() < _brantel_take_error::kMaxText)
         text.append("\r\n").append(line);
-      if (startsWithCode(line, code, ' ') || line == code)
+      if (startsWithCode(line, code, ' ') || line == code) {
+        last = line;
         break;
+      }
     }
   }
   _FtpReceiveError reply(text);
   if (firstLine)
     *firstLine = first;
+  if (finalLine)
+    *finalLine = std::move(last);
   if (!check)
     return reply;
   const bool wanted =
@@ -84,10 +91,10 @@ _FtpReceiveError CFtpSession::ReadReply(std::string_view accepted, bool check, s
 }
 
 _FtpReceiveError CFtpSession::exchange(const std::string& command, std::string_view accepted, bool check,
-                                       std::string* firstLine) {
+                                       std::string* firstLine, std::string* finalLine) {
   armWatchdog();
   m_control->SendText(command);
-  _FtpReceiveError reply = ReadReply(accepted, check, firstLine);
+  _FtpReceiveError reply = ReadReply(accepted, check, firstLine, finalLine);
   setIdle();
   return reply;
 }
@@ -226,8 +233,9 @@ void CFtpSession::DoUpload(const Request& request) {
 
 void CFtpSession::CheckStoredSize(const std::string& name, std::size_t sent) {
   // TYPE I went before the upload: SIZE counts the bytes as they were sent.
+  // A reply of several lines gives the size on its last.
   std::string line;
-  const _FtpReceiveError reply = exchange("SIZE " + name + "\r\n", "", false, &line);
+  const _FtpReceiveError reply = exchange("SIZE " + name + "\r\n", "", false, nullptr, &line);
   if (reply == 421 || reply == 530)
     throw reply;
   // 500 or 502 (no SIZE), 550 (a server that hides what it was given): the
@@ -235,9 +243,15 @@ void CFtpSession::CheckStoredSize(const std::string& name, std::size_t sent) {
   if (reply != 213)
     return;
   const std::optional<std::uint64_t> held = ParseSizeReply(line);
-  if (!held || *held != sent)
-    throw _FtpReceiveError("426 The server holds other than the " + std::to_string(sent) +
-                           " bytes sent: " + line);
+  if (held && *held == sent)
+    return;
+  const std::string text =
+      "The FTP server holds " +
+      (held ? std::to_string(*held) + " bytes" : std::string("a size it does not state")) + " of \"" + name +
+      "\" where " + std::to_string(sent) + " bytes were sent: the upload failed.\r\nServer reply: " + line;
+  WriteErrorInfo(text.c_str());
+  throw _FtpReceiveError("426 The server holds other than the " + std::to_string(sent) +
+                         " bytes sent: " + line);
 }
 
 std::string CFtpSession::FindFreeName(const Request& request) {

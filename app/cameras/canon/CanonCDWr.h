@@ -193,6 +193,9 @@ private:
   // not reach the SDK.
 public:
   const char* GetCameraLabel(); // no lock
+  // The camera ID is the owner text alone, as the camera keeps it (empty
+  // when the camera gives none); the camera's name shows it with the model.
+  HRESULT GetPropCameraID(std::string* out);
   HRESULT SetPropCameraID(const char* text);
   // The camera's clock as a UTC file time.
   HRESULT GetPropCameraTime(FILETIME* out);

@@ -90,6 +90,14 @@ const char* CanonCD_Wr::GetCameraLabel() {
   return m_cameraLabel.c_str();
 }
 
+HRESULT CanonCD_Wr::GetPropCameraID(std::string* out) {
+  clear(out);
+  return locked(m_lock, [&] {
+    CCanonDeviceProps props(SourceHandle());
+    clear(out, props.GetOwnerText());
+  });
+}
+
 HRESULT CanonCD_Wr::SetPropCameraID(const char* text) {
   return locked(m_lock, [&] {
     CCanonDeviceProps props(SourceHandle());

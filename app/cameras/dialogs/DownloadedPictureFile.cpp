@@ -1,13 +1,14 @@
 #include "app/cameras/dialogs/DownloadedPictureFile.h"
 
-#include "app/core/SanitizedName.h"
 #include "app/pictures/PictureExif.h"
 #include "env/BrantelTakeError.h"
+#include "env/FileSystem.h"
 #include "env/TarselFileTime.h"
 #include "platform/FileIo.h"
+#include "platform/SafeFileName.h"
+#include "platform/TemporaryFileName.h"
 #include "platform/Win32Error.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -15,7 +16,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarsel::dialogs {
 
@@ -45,9 +45,7 @@ timespec UnixTimeOf(const FILETIME& time) {
 } // namespace
 
 std::string SafePictureFileName(const std::string& cameraName) {
-  // A backslash is a separator to the cameras' own file systems.
-  std::string name = tarsel::core::SanitizedPathComponent(cameraName);
-  std::replace(name.begin(), name.end(), '\\', '_');
+  std::string name = tarsel::platform::safeFileName(cameraName);
   return name.empty() ? std::string("_") : name;
 }
 
@@ -89,12 +87,10 @@ void WritePictureFile(const std::string& path, const BYTE* data, std::size_t siz
   const std::size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  RemoveStaleTemporaryFiles(folder);
   tarsel::platform::ReplaceOptions options;
-  // Short enough for the file system whatever the camera's name, and apart
-  // from what an earlier run that crashed may have left.
   options.temporaryPath = [&](int attempt) {
-    return folder + "/." + name.substr(0, 64) + "." + std::to_string(::getpid()) + "-" +
-           std::to_string(attempt) + ".part";
+    return folder + "/" + tarsel::platform::temporaryFileName(name, attempt);
   };
   options.attempts = 16;
   options.createMode = 0644;

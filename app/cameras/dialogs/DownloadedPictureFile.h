@@ -13,10 +13,11 @@
 
 namespace tarsel::dialogs {
 
-// The camera's file name made a plain name inside the target folder: path
-// separators and control characters become "_", a name of only dots has
-// its dots replaced and an empty one becomes "_", so "..", "/etc/x" or
-// "a/../b" cannot lead out of the folder.
+// The camera's file name made a plain name inside the target folder, as the
+// savers and the rescue folder make it (tarsel::platform::safeFileName):
+// path separators, control characters and leading dots become "_", so
+// "..", "/etc/x", "a/../b" or ".hidden" cannot lead out of the folder or
+// hide; an empty name becomes "_".
 std::string SafePictureFileName(const std::string& cameraName);
 
 // The time the picture was taken, from its EXIF date and time (local time,
@@ -26,8 +27,11 @@ std::optional<FILETIME> PictureTakenTime(IPictureFromCamera& picture);
 // Writes the bytes to `path` through a temporary file in the same folder,
 // written whole and flushed before it is put in place, so that `path` is
 // either the whole picture or left as it was; then gives the file `time` as
-// its modification time (when given) and closes it. Throws _brantel_take_error with the system's
-// error and the path as its explanation.
+// its modification time (when given) and closes it. The temporary files
+// carry the writers' shared pattern, and those a killed writer left in the
+// folder are removed as the savers remove theirs (RemoveStaleTemporaryFiles).
+// Throws _brantel_take_error with the system's error and the path as its
+// explanation.
 void WritePictureFile(const std::string& path, const BYTE* data, std::size_t size,
                       const std::optional<FILETIME>& time);
 

@@ -53,9 +53,7 @@ protected:
 
   void SetUp() override {
     // What an earlier run left in the test's home is not this run's.
-    for (const char* folder : {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"})
-      if (const char* path = std::getenv(folder))
-        fs::remove_all(path);
+    tarsel::test::forgetEarlierSettingsAndData();
     FrameTest::SetUp();
     if (!tarsel::vantic::test::SimProcess::pythonAvailable())
       GTEST_SKIP() << "the camera simulator cannot run here";

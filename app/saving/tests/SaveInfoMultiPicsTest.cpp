@@ -5,11 +5,9 @@
 
 #include "app/settings/TarselSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace tarsel::saving::test {
 namespace {
@@ -27,10 +25,8 @@ Names NamesOf(CSaveInfoMultiPics& job, std::int32_t size = 260) {
 
 TEST(SaveInfoMultiPics, NumberedNamesForEachUseOfTheCameraName) {
   // Each case has its own hives (ctest gives them); start from no options.
-  const char* hives = std::getenv("TARSEL_REGISTRY_DIR");
-  if (!hives)
-    GTEST_SKIP() << "writes options: run it through ctest, which gives it its own registry";
-  std::filesystem::remove_all(hives);
+  tarsel::test::forgetEarlierSettingsAndData();
+  ASSERT_FALSE(HasFailure());
   CTarselSettings settings;
   ITarselConfigSettings* options = nullptr;
   ASSERT_EQ(settings.GetUserSettings(&options, false), 0);
@@ -66,7 +62,7 @@ TEST(SaveInfoMultiPics, NumberedNamesForEachUseOfTheCameraName) {
   EXPECT_EQ(NamesOf(*job("..", 7)).subFolder, "__");
   EXPECT_EQ(NamesOf(*job("EOS/../x\n", 7)).subFolder, "EOS_.._x_");
   ASSERT_EQ(options->SetCamNameUse(0), 0);
-  EXPECT_EQ(NamesOf(*job("../A/B", 7)).file, ".._A_B0007.JPG");
+  EXPECT_EQ(NamesOf(*job("../A/B", 7)).file, "___A_B0007.JPG");
 
   // No counter with 0 digits; a negative count is 0, a huge one 10.
   ASSERT_EQ(options->SetNumDigitsInCounter(0), 0);

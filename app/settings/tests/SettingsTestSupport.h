@@ -10,6 +10,7 @@
 #include "hostapi/ITarselPersistentParams.h"
 #include "hostapi/RefPtr.h"
 #include "platform/reg/Registry.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ protected:
   void TearDown() override { wipe(); }
 
   static void wipe() {
+    ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
     const LONG error = RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\drevant");
     ASSERT_TRUE(error == 0 || error == 2) << error;
   }

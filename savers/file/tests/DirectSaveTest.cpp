@@ -54,11 +54,11 @@ TEST_F(FileSaverTest, DirectSaveWritesTheExactBytesUnderTheNumberedNameInTheCame
 }
 
 TEST_F(FileSaverTest, NamesFromCamerasCalledDotDotSlashOrDotSomethingAreVisibleAndStayInTheFolder) {
-  // What the program makes of cameras named "../x" and ".hidden": prefix,
-  // file name and camera folder.
+  // What the program makes of cameras named "../x", ".hidden" and "in\side":
+  // prefix, file name and camera folder.
   saverKey()->SetString("RootDir", folder.c_str());
   BytesPicture picture("pic");
-  for (const char* camera : {".._x", ".hidden"}) {
+  for (const char* camera : {".._x", ".hidden", "in\\side"}) {
     FakeSaveInfo info;
     info.prefix = camera;
     ASSERT_EQ(0, saveDirect(info, picture));
@@ -67,7 +67,8 @@ TEST_F(FileSaverTest, NamesFromCamerasCalledDotDotSlashOrDotSomethingAreVisibleA
     ASSERT_EQ(0, saveDirect(info, picture));
   }
   EXPECT_EQ((std::vector<std::string>{"___x", "___x/___x0001.JPG", "___x0007.JPG", "_hidden",
-                                      "_hidden/_hidden0001.JPG", "_hidden0007.JPG"}),
+                                      "_hidden/_hidden0001.JPG", "_hidden0007.JPG", "in_side",
+                                      "in_side/in_side0001.JPG", "in_side0007.JPG"}),
             namesIn(folder));
 }
 

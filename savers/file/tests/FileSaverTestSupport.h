@@ -9,6 +9,7 @@
 #include "hostapi/TarselSaverPlugin.h"
 #include "platform/Module.h"
 #include "platform/reg/Registry.h"
+#include "platform/testsupport/TestSupport.h"
 #include "savers/testsupport/BytesPicture.h"
 #include "savers/testsupport/FakeSaveInfo.h"
 
@@ -44,12 +45,13 @@ protected:
     ASSERT_TRUE(save && processError && displayInfo);
     ASSERT_EQ(0, m_module.function<SavInitFunction>("SavInit")(0));
     // The test's own hive may hold what an earlier run of the same case stored.
+    ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
     const LONG wiped = RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\drevant");
     ASSERT_TRUE(wiped == 0 || wiped == 2) << wiped;
     // A folder of the case's own: the saver looks for stale files once per folder and process.
     folder = std::filesystem::path(std::getenv("HOME")) / "pictures" /
              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(tarsel::test::removeBelowTestHome(folder.string()));
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {

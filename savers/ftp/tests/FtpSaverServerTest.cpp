@@ -57,9 +57,10 @@ int count(const std::string& text, const std::string& what) {
 class FtpSaverServer : public ::testing::Test {
 protected:
   void SetUp() override {
+    ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
     const LONG wiped = RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\drevant");
     ASSERT_TRUE(wiped == 0 || wiped == 2) << wiped;
-    m_server = std::make_unique<FtpTestServer>(fs::path(std::getenv("HOME")) / "ftp-server");
+    m_server = std::make_unique<FtpTestServer>(m_folder.file("ftp-server"));
     settings.AddRef(); // the program's own reference
     m_savers = std::make_unique<CSaveDllList>(0, tarsel::test::binDir());
     ftp = m_savers->FindSaver(&settings, "FTP");
@@ -82,6 +83,8 @@ protected:
   }
 
   CTarselSettings settings;
+  // The server's folder, made by the case and removed with it.
+  tarsel::test::TempDir m_folder;
   std::unique_ptr<FtpTestServer> m_server;
   std::unique_ptr<CSaveDllList> m_savers;
   CSaveDllWrapper* ftp = nullptr;

@@ -1,5 +1,7 @@
 #include "savers/ftp/FtpSession.h"
+#include "env/CamStorageDir.h"
 #include "platform/Win32Error.h"
+#include "platform/testsupport/TestSupport.h"
 #include "savers/ftp/FtpMessages.h"
 #include "savers/ftp/testsupport/FtpTestServer.h"
 
@@ -71,10 +73,7 @@ int threadCount() {
 class FtpSessionTest : public testing::Test {
 protected:
   // A server of the case's own: the cases compare its whole command log and its files.
-  void SetUp() override {
-    const char* home = std::getenv("HOME");
-    server = new FtpTestServer(std::filesystem::path(home ? home : "/tmp") / "ftp-server");
-  }
+  void SetUp() override { server = new FtpTestServer(m_folder.file("ftp-server")); }
   void TearDown() override {
     delete server;
     server = nullptr;
@@ -93,6 +92,8 @@ protected:
     return session.Connect(server->Address().c_str(), user, password);
   }
 
+  // The servers' folders, made by the case and removed with it.
+  tarsel::test::TempDir m_folder;
   static inline FtpTestServer* server = nullptr;
 };
 
@@ -303,18 +304,34 @@ TEST_F(FtpSessionTest, AnUploadSucceedsOnlyWhenTheServerTookEveryByte) {
     EXPECT_NE(result, 0) << "upload " << upload << " counted as saved";
     EXPECT_NE(result, kWaitTimeout) << "upload " << upload;
   }
-  // A confirmed transfer the server kept only half of: SIZE tells, and the
-  // session stays usable.
+  // A SIZE reply of several lines gives the size on its last line.
   session->Quit();
+  ASSERT_EQ(connect(*session, "wordy"), 0);
+  ASSERT_EQ(session->Upload(picture.data(), picture.size(), "wordy.jpg"), 0);
+  ASSERT_EQ(session->Upload(picture.data(), picture.size(), "wordy2.jpg"), 0);
+  EXPECT_EQ(fileText(server->Home() / "wordy2.jpg"), picture);
+  // A confirmed transfer the server kept only half of: SIZE tells, the log
+  // says both sizes and the server's words, and the session stays usable.
+  session->Quit();
+  const std::string logPath = std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt";
+  const std::size_t logged = fileText(logPath).size();
   ASSERT_EQ(connect(*session, "short"), 0);
   EXPECT_EQ(session->Upload(picture.data(), picture.size(), "short.jpg"), ReplyCode(426));
   EXPECT_TRUE(session->IsConnected());
+  const std::string entry = fileText(logPath).substr(logged);
+  EXPECT_NE(entry.find("The FTP server holds 300054 bytes of \"short.jpg\" where 600109 bytes were sent: the "
+                       "upload failed.\r\nServer reply: 213 300054\r\n"),
+            std::string::npos)
+      << entry;
   // Without SIZE, a transfer that ended cleanly and was confirmed stands.
   session->Quit();
   ASSERT_EQ(connect(*session, "nosize"), 0);
   ASSERT_EQ(session->Upload(picture.data(), picture.size(), "whole.jpg"), 0);
   EXPECT_EQ(fileText(server->Home() / "whole.jpg"), picture);
   EXPECT_NE(server->CommandLog().find("STOR short.jpg\nSIZE short.jpg\nQUIT\n"), std::string::npos);
+  EXPECT_NE(server->CommandLog().find(
+                "STOR wordy.jpg\nSIZE wordy.jpg\nPASV\nSTOR wordy2.jpg\nSIZE wordy2.jpg\nQUIT\n"),
+            std::string::npos);
 }
 
 TEST_F(FtpSessionTest, ThePassiveDataConnectionGoesToTheControlPeerWhateverAddressTheReplyNames) {
@@ -331,8 +348,7 @@ TEST_F(FtpSessionTest, ThePassiveDataConnectionGoesToTheControlPeerWhateverAddre
 }
 
 TEST_F(FtpSessionTest, UploadsOverIpv6LoopbackThroughExtendedPassiveMode) {
-  const char* home = std::getenv("HOME");
-  FtpTestServer v6(std::filesystem::path(home ? home : "/tmp") / "ftp-server-v6", "::1");
+  FtpTestServer v6(m_folder.file("ftp-server-v6"), "::1");
   auto session = makeSession();
   ASSERT_EQ(session->Connect(v6.Address().c_str(), "tarsel", kPassword), 0);
   ASSERT_EQ(session->Upload("six", 3, "v6.jpg"), 0);

@@ -20,6 +20,7 @@ Users (home <root>/home, password "secret"; anonymous: home <root>/anon):
             is answered with 502, so only the data connection tells
   short     a STOR is received in full and confirmed, then the file is cut
             to half its size (SIZE gives the cut size)
+  wordy     SIZE is answered with a reply of three lines, the size on the last
 Every command received is appended to the --log file as one line
 ("PASS ******" for passwords).
 """
@@ -37,7 +38,7 @@ from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import FTPServer
 
 PASSWORD = "secret"
-MISBEHAVING = ("silent", "endless", "stall", "full", "decoy", "nosize", "mute", "early", "short")
+MISBEHAVING = ("silent", "endless", "stall", "full", "decoy", "nosize", "mute", "early", "short", "wordy")
 DECOY_HOST = "127.0.0.99"
 EARLY_BYTES = 1000
 
@@ -110,6 +111,14 @@ class ScriptedHandler(FTPHandler):
             return
         if cmd == "SIZE" and self.username in ("nosize", "early"):
             self.respond("502 Command not implemented.")
+            return
+        if cmd == "SIZE" and self.username == "wordy":
+            path = self.fs.ftp2fs(arg)
+            if not os.path.isfile(path):
+                self.respond("550 No such file.")
+                return
+            self.push("213-The size of %s\r\n213-in bytes follows\r\n" % arg)
+            self.respond("213 %d" % os.path.getsize(path))
             return
         if cmd == "PASV" and self.username == "decoy":
             # The real data port is the decoy's port on the server's address.

@@ -6,10 +6,12 @@
 // the middle of a download. Of one family only: the camera-link camera
 // without a card and Cancel; its card copied byte for byte with the times the
 // pictures were taken, erased only once written, a camera file name that
-// would lead out of the folder; the ActiveX camera's protected pictures and
-// an empty picture.
+// would lead out of the folder or hide, the temporary files a killed download
+// left; the ActiveX camera's protected pictures and an empty picture; the
+// Canon camera's ID, which is its owner text alone.
 #include "FamilyDialogTest.h"
 #include "app/ui/DialogControls.h"
+#include "platform/TemporaryFileName.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -33,6 +35,8 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using tarsel::dialogs::CCameraInfoDlg;
@@ -62,6 +66,7 @@ template <class Rig> class DownloadAllDialog : public FamilyDialogs<Rig> {};
 TYPED_TEST_SUITE(DownloadAllDialog, DownloadAllFamilies, RigName);
 
 using CameraLinkDialogs = FamilyDialogs<CameraLinkRig>;
+using CanonDialogs = FamilyDialogs<CanonRig>;
 
 // Pictures the ActiveX camera's download must handle.
 class ActiveXDownloadAll : public FamilyDialogs<ActiveXRig> {
@@ -134,6 +139,37 @@ TYPED_TEST(CameraInfoDialog, ShowsTheCameraRenamesItAndSetsItsClockToTheLocalWal
   EXPECT_EQ(this->m_window->windowTitle(), QString::fromStdString(TypeParam::windowTitleOf("Studio left")));
   EXPECT_LE(std::llabs(clock - TypeParam::clockSetAt(now)), 5) << clock << " at " << now;
   EXPECT_EQ(this->m_errors, std::vector<std::string>{});
+}
+
+TEST_F(CanonDialogs, CameraInfoShowsTheOwnerTextAloneAndEachEditKeepsExactlyWhatWasTyped) {
+  std::string shownBefore = CanonRig::kFirstId;
+  for (const std::string typed : {"Bench north", "Bench north, left"}) {
+    QString shown;
+    cameraInfo([&](CCameraInfoDlg& dialog) {
+      if (control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_DATE)->text().isEmpty())
+        return false;
+      auto* id = control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_ID);
+      shown = id->text();
+      id->setText(QString::fromStdString(typed));
+      click(&dialog, 1);
+      return true;
+    });
+    // The field holds what the camera keeps, never the model the name adds.
+    EXPECT_EQ(shown.toStdString(), shownBefore);
+    EXPECT_EQ(m_rig.cameraId(), typed);
+    EXPECT_EQ(std::string(m_window->camera().GetCameraName()), typed + " (Sim Camera A)");
+    EXPECT_EQ(m_window->windowTitle().toStdString(), typed + " (Sim Camera A)");
+    shownBefore = typed;
+  }
+  // OK with the field as shown leaves the owner text as it is.
+  cameraInfo([&](CCameraInfoDlg& dialog) {
+    if (control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_DATE)->text().isEmpty())
+      return false;
+    click(&dialog, 1);
+    return true;
+  });
+  EXPECT_EQ(m_rig.cameraId(), "Bench north, left");
+  EXPECT_EQ(m_errors, std::vector<std::string>{});
 }
 
 TEST_F(CameraLinkDialogs, CameraInfoWithoutACardShowsNoMediaAndCancelSendsNothing) {
@@ -262,6 +298,28 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
   const std::string target = m_folder.file("photos");
   // A folder where the second picture's file belongs: its writing fails.
   fs::create_directories(target + "/SIM_0002.JPG");
+  // Temporary files an earlier download left: only the one of a writer that
+  // is gone, old enough, is removed, as the savers remove theirs.
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0)
+    _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string machine = tarsel::platform::temporaryMachine();
+  const std::string stale = ".SIM_0001.JPG.tarsel-" + machine + "-" + std::to_string(gone) + "-0-0.tmp";
+  const std::vector<std::string> kept = {
+      ".SIM_0001.JPG.tarsel-" + machine + "-" + std::to_string(getpid()) + "-999-0.tmp", // still writing
+      ".SIM_0001.JPG.tarsel-" + machine + "-" + std::to_string(gone) + "-1-0.tmp",       // fresh
+      ".SIM_0001.JPG." + std::to_string(gone) + "-0.part",                               // no machine in it
+  };
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  for (const std::string& name : kept) {
+    tarsel::test::writeFile(target + "/" + name, "keep");
+    if (name.find("-1-0.tmp") == std::string::npos)
+      fs::last_write_time(target + "/" + name, old);
+  }
+  tarsel::test::writeFile(target + "/" + stale, "half a picture");
+  fs::last_write_time(target + "/" + stale, old);
   // The third is protected; the question whether to erase it anyway is answered No.
   ASSERT_EQ(m_rig.ctl("protect 0 3 1"), "ok");
   m_answer = tarsel::ui::IDNO;
@@ -308,6 +366,11 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
                           [](const QString& text) { return text.startsWith("Found protected pictures"); }),
             1);
   EXPECT_EQ(m_window->downloadStates, (std::vector<bool>{true, false, true, false}));
+  EXPECT_FALSE(fs::exists(target + "/" + stale));
+  for (const std::string& name : kept) {
+    EXPECT_EQ(readFile(target + "/" + name), "keep") << name;
+    fs::remove(target + "/" + name);
+  }
   std::map<std::string, std::string> written;
   for (const auto& entry : fs::directory_iterator(target)) {
     const std::string bytes = readFile(entry.path().string());
@@ -316,8 +379,13 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
     ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mtime, takenTime(bytes)) << entry.path();
   }
-  EXPECT_TRUE(written == before);
-  EXPECT_TRUE(written.count(".._EVIL.JPG"));
+  // The camera's "../EVIL.JPG" is written as the savers would name it:
+  // inside the folder, and not hidden.
+  std::map<std::string, std::string> expected = before;
+  expected["___EVIL.JPG"] = expected.at(".._EVIL.JPG");
+  expected.erase(".._EVIL.JPG");
+  EXPECT_TRUE(written == expected);
+  EXPECT_TRUE(written.count("___EVIL.JPG"));
   EXPECT_FALSE(fs::exists(m_folder.file("EVIL.JPG")));
 }
 
@@ -361,8 +429,8 @@ TEST_F(ActiveXDownloadAll, ProtectedPicturesAnsweredNoStayAndAnEmptyPictureIsNei
   for (const auto& entry : fs::directory_iterator(target))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  ASSERT_EQ(names, (std::vector<std::string>{".._x.JPG", "PICT0002.JPG", "PICT0003.JPG"}));
+  ASSERT_EQ(names, (std::vector<std::string>{"PICT0002.JPG", "PICT0003.JPG", "___x.JPG"}));
   EXPECT_FALSE(fs::exists(m_folder.file("x.JPG")));
   for (std::size_t i = 0; i < names.size(); ++i)
-    EXPECT_EQ(sha256Hex(readFile(target + "/" + names[i])), sums[i]) << names[i];
+    EXPECT_EQ(sha256Hex(readFile(target + "/" + names[i])), sums[(i + 1) % names.size()]) << names[i];
 }

@@ -495,8 +495,9 @@ class CanonRig {
 public:
   static constexpr const char* kName = "Canon";
   static constexpr const char* kModel = "Sim Camera A";
-  // The camera ID is the owner text, shown with the model as discovery names the camera.
-  static constexpr const char* kFirstId = "Owner (Sim Camera A)";
+  // The camera ID is the owner text; discovery names the camera with the model.
+  static constexpr const char* kFirstId = "Owner";
+  static constexpr const char* kFirstName = "Owner (Sim Camera A)";
   static std::string windowTitleOf(const std::string& cameraId) { return cameraId + " (" + kModel + ")"; }
   static constexpr int kMaxCameraIdLength = 32;
   // The camera keeps its clock as the local wall-clock time's seconds.
@@ -515,7 +516,7 @@ public:
     m_made = true;
   }
   std::unique_ptr<ICameraHiLevel> makeCamera() {
-    return std::make_unique<CanonCD_Wr>(CanonSourceInfo{0, true, kModel, kFirstId});
+    return std::make_unique<CanonCD_Wr>(CanonSourceInfo{0, true, kModel, kFirstName});
   }
   void stop() {
     if (m_made)

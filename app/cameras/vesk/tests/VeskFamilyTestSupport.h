@@ -32,6 +32,7 @@ inline void forgetFamilyState() {
   const std::string folder = sdk.dataFolder();
   std::filesystem::remove(folder + "ExtraCams.cams");
   std::filesystem::remove(folder + "BRANTEL_SDK3.4");
+  ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
   const LONG error = RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Brantel");
   ASSERT_TRUE(error == 0 || error == 2) << error;
 }
