@@ -2,7 +2,8 @@
 // listed and rewritten. A look-up must agree with the section's listed lines,
 // and every rewrite, read again, must hold what it was asked to write. A key
 // written changes its own line (or adds one) and no other; a key or section
-// removed takes its own lines and no other.
+// removed takes its own lines and no other; a section rewritten holds the new
+// lines after its header, and every line outside it stays byte for byte.
 #include "platform/ProfileText.h"
 #include "platform/testsupport/LineChange.h"
 
@@ -75,6 +76,34 @@ void checkKeyWrite(std::string_view before, std::string_view after, std::string_
   require(!listed || isEntryOf(change.removed[0], key));
 }
 
+// The first section `app` of `after` is its header from `before`, then
+// `lines`, then the blank lines that ended it in `before`; every line outside
+// that section is as it stood, byte for byte.
+void checkSectionRewrite(std::string_view before, std::string_view after, std::string_view app,
+                         const std::vector<std::string_view>& lines) {
+  const auto outside = [&](std::string_view, std::string_view section, bool first) {
+    return first && sameName(section, app);
+  };
+  require(linesWithout(before, outside) == linesWithout(after, outside));
+  const auto sectionOf = [&](std::string_view text) {
+    std::vector<std::string_view> own;
+    linesWithout(text, [&](std::string_view line, std::string_view section, bool first) {
+      if (outside(line, section, first))
+        own.push_back(line);
+      return false;
+    });
+    return own;
+  };
+  const std::vector<std::string_view> old = sectionOf(before);
+  std::vector<std::string_view> wanted(old.begin(), old.begin() + 1);
+  wanted.insert(wanted.end(), lines.begin(), lines.end());
+  auto gap = old.end();
+  while (gap - 1 != old.begin() && ProfileText::classify(*(gap - 1)).kind == ProfileText::LineKind::Blank)
+    --gap;
+  wanted.insert(wanted.end(), gap, old.end());
+  require(sectionOf(after) == wanted);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -120,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string replacedText = text.withSectionReplaced(firstSection, {"a=1", "b=2"});
   const ProfileText replaced(replacedText);
   require(replaced.value(firstSection, "a") == "1" && replaced.value(firstSection, "b") == "2");
+  checkSectionRewrite(bytes, replacedText, firstSection, {"a=1", "b=2"});
   if (!firstKey.empty() && ProfileText::validKey(firstKey)) {
     const std::string written = text.withKeySet(firstSection, firstKey, "fuzz");
     const auto read = ProfileText(written).value(firstSection, firstKey);
