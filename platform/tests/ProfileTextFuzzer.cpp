@@ -6,9 +6,9 @@
 // lines after its header, and every line outside it stays byte for byte.
 #include "platform/ProfileText.h"
 #include "platform/testsupport/LineChange.h"
+#include "platform/testsupport/ProfileLines.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,14 +19,11 @@
 
 using tarsel::platform::ProfileText;
 using tarsel::test::LinesOf;
+using tarsel::test::LinesOutsideSection;
+using tarsel::test::LinesWithout;
+using tarsel::test::SameProfileName;
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 void require(bool promise) {
   if (!promise)
@@ -35,29 +32,7 @@ void require(bool promise) {
 
 bool isEntryOf(std::string_view line, std::string_view key) {
   const ProfileText::Line info = ProfileText::classify(line);
-  return info.kind == ProfileText::LineKind::Entry && sameName(info.name, key);
-}
-
-// The lines of `text` without those `drop(line, section, first)` names, where
-// `section` is the name of the section the line is in and `first` whether
-// it is the first section of that name.
-template <typename Drop> std::vector<std::string_view> linesWithout(std::string_view text, Drop drop) {
-  std::vector<std::string_view> kept;
-  std::vector<std::string_view> seen;
-  std::string_view section;
-  bool first = false;
-  for (const std::string_view line : LinesOf(text)) {
-    const ProfileText::Line info = ProfileText::classify(line);
-    if (info.kind == ProfileText::LineKind::Section) {
-      section = info.name;
-      first =
-          std::none_of(seen.begin(), seen.end(), [&](std::string_view s) { return sameName(s, section); });
-      seen.push_back(section);
-    }
-    if (!drop(line, section, first))
-      kept.push_back(line);
-  }
-  return kept;
+  return info.kind == ProfileText::LineKind::Entry && SameProfileName(info.name, key);
 }
 
 // A key set to "fuzz": its line replaced when the section had the key, else
@@ -81,18 +56,11 @@ void checkKeyWrite(std::string_view before, std::string_view after, std::string_
 // that section is as it stood, byte for byte.
 void checkSectionRewrite(std::string_view before, std::string_view after, std::string_view app,
                          const std::vector<std::string_view>& lines) {
-  const auto outside = [&](std::string_view, std::string_view section, bool first) {
-    return first && sameName(section, app);
-  };
-  require(linesWithout(before, outside) == linesWithout(after, outside));
+  require(LinesOutsideSection(before, app) == LinesOutsideSection(after, app));
   const auto sectionOf = [&](std::string_view text) {
-    std::vector<std::string_view> own;
-    linesWithout(text, [&](std::string_view line, std::string_view section, bool first) {
-      if (outside(line, section, first))
-        own.push_back(line);
-      return false;
+    return LinesWithout(text, [&](std::string_view, std::string_view section, bool first) {
+      return !first || !SameProfileName(section, app);
     });
-    return own;
   };
   const std::vector<std::string_view> old = sectionOf(before);
   std::vector<std::string_view> wanted(old.begin(), old.begin() + 1);
@@ -123,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The value looked up is the first entry of that key the section lists.
   std::optional<std::string> listed;
   const bool found = text.forEachLineOfSection(firstSection, [&](const ProfileText::Line& line) {
-    if (!listed && line.kind == ProfileText::LineKind::Entry && sameName(line.name, firstKey))
+    if (!listed && line.kind == ProfileText::LineKind::Entry && SameProfileName(line.name, firstKey))
       listed = std::string(line.value);
     return true;
   });
@@ -134,16 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto removed = text.withoutSection(firstSection);
   require(removed &&
           !ProfileText(*removed).forEachLineOfSection(firstSection, [](const auto&) { return true; }));
-  require(LinesOf(*removed) == linesWithout(bytes, [&](std::string_view, std::string_view section, bool) {
-            return sameName(section, firstSection);
+  require(LinesOf(*removed) == LinesWithout(bytes, [&](std::string_view, std::string_view section, bool) {
+            return SameProfileName(section, firstSection);
           }));
   const auto keyRemoved = text.withoutKey(firstSection, firstKey);
   require(keyRemoved.has_value() == listed.has_value());
   if (keyRemoved) {
     require(!ProfileText(*keyRemoved).value(firstSection, firstKey));
     require(LinesOf(*keyRemoved) ==
-            linesWithout(bytes, [&](std::string_view line, std::string_view section, bool first) {
-              return first && sameName(section, firstSection) && isEntryOf(line, firstKey);
+            LinesWithout(bytes, [&](std::string_view line, std::string_view section, bool first) {
+              return first && SameProfileName(section, firstSection) && isEntryOf(line, firstKey);
             }));
   }
   const std::string replacedText = text.withSectionReplaced(firstSection, {"a=1", "b=2"});
