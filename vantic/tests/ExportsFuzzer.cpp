@@ -62,6 +62,7 @@ constexpr int kPictureData = 14;
 constexpr int kThumbnailData = 15;
 constexpr int kAudioRecord = 43;
 constexpr int kAudioData = 44;
+constexpr std::size_t kAudioRecordBytes = 32;
 constexpr std::size_t kLargestObject = 0x0FFF;
 
 // A caller's buffer of `size` bytes, filled with kFiller.
@@ -151,12 +152,16 @@ struct AudioHoldings {
   std::uint32_t format = 0;
   std::size_t room = 1;
   Bytes held;
+  // The record comes in one block, as a structure must.
+  bool recordReadable = true;
 
   bool compressed() const { return format == 0; }
   // What the caller's buffer holds after a good download: the stored bytes,
   // or the sound the decoder expands them to; nothing when they cannot be
   // expanded there.
   std::optional<Bytes> expanded() const {
+    if (held.size() > room)
+      return std::nullopt;
     if (!compressed())
       return held;
     const std::size_t pairs =
@@ -199,6 +204,7 @@ struct Holdings {
     const std::size_t largest = portKind >= 2 ? kLargeBlock : kSmallBlock;
     const std::uint8_t block = in.byte();
     blockSize = block == 0 ? largest : block;
+    audio.recordReadable = blockSize >= kAudioRecordBytes;
     faultAt = in.byte();
     static const Bytes kFaults[] = {{}, {kNak}, {kCan}, {kSessionEnd}};
     faultAnswer = kFaults[in.byte() % 4];
@@ -234,7 +240,7 @@ struct Holdings {
     camera.registers[kThumbnailSize] = static_cast<std::uint32_t>(thumbnail.announced);
     camera.objects[kPictureData] = picture.held;
     camera.objects[kThumbnailData] = thumbnail.held;
-    Bytes record(32, 0);
+    Bytes record(kAudioRecordBytes, 0);
     const std::uint32_t words[] = {audio.decoded, audio.stored, audio.format};
     for (std::size_t i = 0; i < 12; ++i)
       record[i] = static_cast<std::uint8_t>(words[i / 4] >> (8 * (i % 4)));
@@ -257,7 +263,7 @@ public:
 
 // The thumbnail as the caller gets it: on cameras that put bytes before the
 // JPEG, everything from the first FF D8 moved to the start (the tail left as
-// it was) unless the bytes start like a JPEG.
+// it was) unless the bytes start with FF or have D8 second.
 Bytes thumbnailAsGiven(const Bytes& held, bool movesJpeg) {
   if (!movesJpeg || held.size() < 2 || held[0] == 0xFF || held[1] == 0xD8)
     return held;
@@ -316,10 +322,14 @@ public:
     if (rc == CAM_OK || !m_faulted) {
       // The picture's size is checked, then the sound's, before a byte moves.
       std::optional<int> refused = picture.refusal();
-      if (!refused && audio.stored > audio.room)
+      if (!refused && audio.recordReadable && audio.stored > audio.room)
         refused = CAM_INVALID_PARAMETER;
       if (refused) {
         require(rc == *refused && pictureBuffer.holds({}, 0) && sound.holds({}, 0));
+        return;
+      }
+      if (!audio.recordReadable) {
+        require(rc != CAM_OK && sound.holds({}, 0));
         return;
       }
     }
@@ -352,6 +362,10 @@ private:
   // A sound's stored size is checked like a download's; what arrived whole
   // is expanded when compressed.
   void judgeAudio(int rc, const AudioHoldings& audio, const GuardedBuffer& buffer) const {
+    if (!audio.recordReadable) {
+      require(rc != CAM_OK);
+      return;
+    }
     if (rc == CAM_OK || !m_faulted) {
       if (const std::optional<int> refused = Download{audio.stored, audio.room, {}}.refusal()) {
         require(rc == *refused);
