@@ -177,8 +177,8 @@ struct AudioHoldings {
 };
 
 // What the camera holds, as the input describes it (one byte each unless
-// said): the port and speed; the block size (0: the largest the link
-// takes); the unit answered with a fault (0: none) and the fault; the
+// said): the port and speed; the block size in 8-byte steps (0: the
+// largest the link takes); the unit answered with a fault (0: none) and the fault; the
 // lengths of the four texts; for the picture and the thumbnail, the
 // announced size (two bytes), the caller's buffer and the length sent, each
 // as a signed offset from it; for the sound, the expanded and stored sizes
@@ -203,7 +203,7 @@ struct Holdings {
     speed = 1 + (port >> 2) % 6;
     const std::size_t largest = portKind >= 2 ? kLargeBlock : kSmallBlock;
     const std::uint8_t block = in.byte();
-    blockSize = block == 0 ? largest : block;
+    blockSize = block == 0 ? largest : block * std::size_t{8};
     audio.recordReadable = blockSize >= kAudioRecordBytes;
     faultAt = in.byte();
     static const Bytes kFaults[] = {{}, {kNak}, {kCan}, {kSessionEnd}};

@@ -101,10 +101,10 @@ def main(folder):
     }
     exports = {
         'serial_compressed_sound': holdings(speed5),
-        'usb_small_blocks_stored_sound': holdings(1, block=64, audio=(0, 200, 1, 0, 0, 0)),
+        'usb_small_blocks_stored_sound': holdings(1, block=8, audio=(0, 200, 1, 0, 0, 0)),
         'usb_large_blocks_sizes_off_by_one': holdings(2, picture=(301, -1, 0), thumbnail=(150, 0, 1),
                                                       audio=(244, 144, 0, -1, 1, 0)),
-        'usb_unchecked_nak_mid_download': holdings(3, block=40, fault=(12, 1), audio=(100, 72, 0, 0, 1, -1)),
+        'usb_unchecked_nak_mid_download': holdings(3, block=5, fault=(12, 1), audio=(100, 72, 0, 0, 1, -1)),
     }
     for name, (sub, seeds) in {'link': ('vantic_link', link), 'conv': ('vantic_conversation', conversations),
                                'exports': ('vantic_exports', exports)}.items():
