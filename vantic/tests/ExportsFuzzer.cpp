@@ -121,12 +121,9 @@ private:
   std::size_t m_next = 0;
 };
 
-std::size_t near(std::size_t size, int delta) {
-  return static_cast<std::size_t>(std::max<long>(1, static_cast<long>(size) + delta));
-}
-
-std::size_t lengthNear(std::size_t size, int delta) {
-  return static_cast<std::size_t>(std::max<long>(0, static_cast<long>(size) + delta));
+// `size` moved by `delta`, at least `least`.
+std::size_t near(std::size_t size, int delta, long least) {
+  return static_cast<std::size_t>(std::max<long>(least, static_cast<long>(size) + delta));
 }
 
 // A downloaded object: the size the camera announces, the buffer the
@@ -214,8 +211,8 @@ struct Holdings {
     const auto download = [&in] {
       Download d;
       d.announced = in.size();
-      d.room = near(d.announced, in.signedByte());
-      d.held.resize(lengthNear(d.announced, in.signedByte()));
+      d.room = near(d.announced, in.signedByte(), 1);
+      d.held.resize(near(d.announced, in.signedByte(), 0));
       return d;
     };
     picture = download();
@@ -224,8 +221,8 @@ struct Holdings {
     audio.stored = static_cast<std::uint32_t>(in.size());
     audio.format = in.byte();
     const int roomDelta = in.signedByte();
-    audio.room = near((in.byte() & 1) != 0 ? audio.decoded : audio.stored, roomDelta);
-    audio.held.resize(lengthNear(audio.stored, in.signedByte()));
+    audio.room = near((in.byte() & 1) != 0 ? audio.decoded : audio.stored, roomDelta, 1);
+    audio.held.resize(near(audio.stored, in.signedByte(), 0));
     for (std::size_t i = 0; i < 4; ++i)
       texts[i] = in.content(textLengths[i]);
     picture.held = in.content(picture.held.size());
