@@ -4,11 +4,16 @@
 // removal must meet every condition, and an entry that meets them all is
 // removed; the writer is asked about only for a name of this machine's
 // pattern; and a name made from any base reads back as this process's.
+// Whether a name is of the pattern, and whose it is, is judged by a reading
+// of the pattern of the target's own, a plain walk from the name's end, not
+// by the parser under test.
 #include "platform/TemporaryFileName.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +31,64 @@ constexpr uid_t kUser = 1000;
 void require(bool promise) {
   if (!promise)
     std::abort();
+}
+
+// The decimal number that ends `text` (taken off it), when it has at least
+// one digit and is at most `max`.
+std::optional<std::uint64_t> takeTrailingNumber(std::string_view& text, std::uint64_t max) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[text.size() - 1 - digits] >= '0' &&
+         text[text.size() - 1 - digits] <= '9')
+    ++digits;
+  if (digits == 0)
+    return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text.substr(text.size() - digits)) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (max - digit) / 10)
+      return std::nullopt;
+    value = value * 10 + digit;
+  }
+  text.remove_suffix(digits);
+  return value;
+}
+
+bool takeTrailing(std::string_view& text, std::string_view end) {
+  if (!text.ends_with(end))
+    return false;
+  text.remove_suffix(end.size());
+  return true;
+}
+
+struct PatternReading {
+  std::string_view machine;
+  pid_t writer = 0;
+};
+
+// The name read as "." base ".tarsel-" machine "-" writer "-" count "-"
+// attempt ".tmp": any base (even none), 16 lowercase hexadecimal digits, and
+// decimal numbers, the writer a process id above zero, the count and the
+// attempt within their types.
+std::optional<PatternReading> readPattern(std::string_view name) {
+  if (name.size() < 1 + 4 || name.front() != '.')
+    return std::nullopt;
+  std::string_view rest = name.substr(1);
+  PatternReading reading;
+  if (!takeTrailing(rest, ".tmp") || !takeTrailingNumber(rest, UINT_MAX) || !takeTrailing(rest, "-") ||
+      !takeTrailingNumber(rest, ULONG_MAX) || !takeTrailing(rest, "-"))
+    return std::nullopt;
+  const auto writer = takeTrailingNumber(rest, static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()));
+  if (!writer || *writer == 0 || !takeTrailing(rest, "-") || rest.size() < 16)
+    return std::nullopt;
+  reading.writer = static_cast<pid_t>(*writer);
+  reading.machine = rest.substr(rest.size() - 16);
+  for (const char c : reading.machine)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+      return std::nullopt;
+  rest.remove_suffix(16);
+  if (!takeTrailing(rest, ".tarsel-"))
+    return std::nullopt;
+  return reading;
 }
 
 } // namespace
@@ -53,25 +116,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const bool removed = isOwnLeftover(entry, asker);
 
+  // The parser reads what the pattern says, no more and no less.
+  const std::optional<PatternReading> reading = readPattern(name);
   const std::optional<TemporaryNameParts> parts = parseTemporaryFileName(name);
+  require(parts.has_value() == reading.has_value());
+  if (reading)
+    require(parts->machine == reading->machine && parts->writer == reading->writer);
   if (asked != 0) {
-    require(parts && parts->writer == asked && parts->machine == asker.machine && asked != kSelf);
+    require(reading && reading->writer == asked && reading->machine == asker.machine && asked != kSelf);
     require(entry.regular && entry.owner == kUser && entry.age >= kLeftoverMinimumAge);
   }
   if (removed)
     require(asked > 0 && (facts & 8) != 0);
   // And one that meets them all is removed.
-  const bool meetsAll = parts && parts->machine == asker.machine && parts->writer != kSelf && entry.regular &&
-                        entry.owner == kUser && entry.age >= kLeftoverMinimumAge;
+  const bool meetsAll = reading && reading->machine == asker.machine && reading->writer != kSelf &&
+                        entry.regular && entry.owner == kUser && entry.age >= kLeftoverMinimumAge;
   require(removed == (meetsAll && (facts & 8) != 0));
-  if (parts)
-    require(parts->writer > 0 && parts->machine.size() == kMachine.size() &&
-            name.find(parts->machine) != std::string::npos);
 
-  // Whatever the final name, its temporary name is this process's.
+  // Whatever the final name, its temporary name is this process's and
+  // starts with the (bounded) final name.
   const std::string made = temporaryFileName(name, facts % 8);
-  require(made.size() <= 1 + 160 + 64);
-  const std::optional<TemporaryNameParts> own = parseTemporaryFileName(made);
+  require(made.size() <= 1 + 160 + 64 && made.starts_with("." + name.substr(0, 160)));
+  const std::optional<PatternReading> own = readPattern(made);
   if (!temporaryMachine().empty())
     require(own && own->machine == temporaryMachine() && own->writer == ::getpid());
   return 0;

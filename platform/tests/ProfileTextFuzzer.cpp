@@ -2,12 +2,13 @@
 // listed and rewritten. A look-up must agree with the section's listed lines,
 // and every rewrite, read again, must hold what it was asked to write. A key
 // written changes its own line (or adds one) and no other; a key or section
-// removed takes its own lines and no other.
+// removed takes its own lines and no other; a section rewritten holds the new
+// lines after its header, and every line outside it stays byte for byte.
 #include "platform/ProfileText.h"
 #include "platform/testsupport/LineChange.h"
+#include "platform/testsupport/ProfileLines.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,14 +19,11 @@
 
 using tarsel::platform::ProfileText;
 using tarsel::test::LinesOf;
+using tarsel::test::LinesOutsideSection;
+using tarsel::test::LinesWithout;
+using tarsel::test::SameProfileName;
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 void require(bool promise) {
   if (!promise)
@@ -34,29 +32,7 @@ void require(bool promise) {
 
 bool isEntryOf(std::string_view line, std::string_view key) {
   const ProfileText::Line info = ProfileText::classify(line);
-  return info.kind == ProfileText::LineKind::Entry && sameName(info.name, key);
-}
-
-// The lines of `text` without those `drop(line, section, first)` names, where
-// `section` is the name of the section the line is in and `first` whether
-// it is the first section of that name.
-template <typename Drop> std::vector<std::string_view> linesWithout(std::string_view text, Drop drop) {
-  std::vector<std::string_view> kept;
-  std::vector<std::string_view> seen;
-  std::string_view section;
-  bool first = false;
-  for (const std::string_view line : LinesOf(text)) {
-    const ProfileText::Line info = ProfileText::classify(line);
-    if (info.kind == ProfileText::LineKind::Section) {
-      section = info.name;
-      first =
-          std::none_of(seen.begin(), seen.end(), [&](std::string_view s) { return sameName(s, section); });
-      seen.push_back(section);
-    }
-    if (!drop(line, section, first))
-      kept.push_back(line);
-  }
-  return kept;
+  return info.kind == ProfileText::LineKind::Entry && SameProfileName(info.name, key);
 }
 
 // A key set to "fuzz": its line replaced when the section had the key, else
@@ -73,6 +49,27 @@ void checkKeyWrite(std::string_view before, std::string_view after, std::string_
   const ProfileText::Line added = ProfileText::classify(change.added[0]);
   require(isEntryOf(change.added[0], key) && added.value == "fuzz");
   require(!listed || isEntryOf(change.removed[0], key));
+}
+
+// The first section `app` of `after` is its header from `before`, then
+// `lines`, then the blank lines that ended it in `before`; every line outside
+// that section is as it stood, byte for byte.
+void checkSectionRewrite(std::string_view before, std::string_view after, std::string_view app,
+                         const std::vector<std::string_view>& lines) {
+  require(LinesOutsideSection(before, app) == LinesOutsideSection(after, app));
+  const auto sectionOf = [&](std::string_view text) {
+    return LinesWithout(text, [&](std::string_view, std::string_view section, bool first) {
+      return !first || !SameProfileName(section, app);
+    });
+  };
+  const std::vector<std::string_view> old = sectionOf(before);
+  std::vector<std::string_view> wanted(old.begin(), old.begin() + 1);
+  wanted.insert(wanted.end(), lines.begin(), lines.end());
+  auto gap = old.end();
+  while (gap - 1 != old.begin() && ProfileText::classify(*(gap - 1)).kind == ProfileText::LineKind::Blank)
+    --gap;
+  wanted.insert(wanted.end(), gap, old.end());
+  require(sectionOf(after) == wanted);
 }
 
 } // namespace
@@ -94,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The value looked up is the first entry of that key the section lists.
   std::optional<std::string> listed;
   const bool found = text.forEachLineOfSection(firstSection, [&](const ProfileText::Line& line) {
-    if (!listed && line.kind == ProfileText::LineKind::Entry && sameName(line.name, firstKey))
+    if (!listed && line.kind == ProfileText::LineKind::Entry && SameProfileName(line.name, firstKey))
       listed = std::string(line.value);
     return true;
   });
@@ -105,21 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto removed = text.withoutSection(firstSection);
   require(removed &&
           !ProfileText(*removed).forEachLineOfSection(firstSection, [](const auto&) { return true; }));
-  require(LinesOf(*removed) == linesWithout(bytes, [&](std::string_view, std::string_view section, bool) {
-            return sameName(section, firstSection);
+  require(LinesOf(*removed) == LinesWithout(bytes, [&](std::string_view, std::string_view section, bool) {
+            return SameProfileName(section, firstSection);
           }));
   const auto keyRemoved = text.withoutKey(firstSection, firstKey);
   require(keyRemoved.has_value() == listed.has_value());
   if (keyRemoved) {
     require(!ProfileText(*keyRemoved).value(firstSection, firstKey));
     require(LinesOf(*keyRemoved) ==
-            linesWithout(bytes, [&](std::string_view line, std::string_view section, bool first) {
-              return first && sameName(section, firstSection) && isEntryOf(line, firstKey);
+            LinesWithout(bytes, [&](std::string_view line, std::string_view section, bool first) {
+              return first && SameProfileName(section, firstSection) && isEntryOf(line, firstKey);
             }));
   }
   const std::string replacedText = text.withSectionReplaced(firstSection, {"a=1", "b=2"});
   const ProfileText replaced(replacedText);
   require(replaced.value(firstSection, "a") == "1" && replaced.value(firstSection, "b") == "2");
+  checkSectionRewrite(bytes, replacedText, firstSection, {"a=1", "b=2"});
   if (!firstKey.empty() && ProfileText::validKey(firstKey)) {
     const std::string written = text.withKeySet(firstSection, firstKey, "fuzz");
     const auto read = ProfileText(written).value(firstSection, firstKey);

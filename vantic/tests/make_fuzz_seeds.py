@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of vantic_link_fuzzer, vantic_conversation_fuzzer and
-vantic_exports_fuzzer: a choice byte (the exports target: two, the second
-choosing the buffer sizes), then the camera's replies (each a little-endian 16-bit length
+"""Writes the seed inputs of vantic_link_fuzzer and vantic_conversation_fuzzer:
+a choice byte, then the camera's replies (each a little-endian 16-bit length
 and its bytes), one to each packet or control byte the library sends. The
-packets are framed here, apart from the library's code."""
+packets are framed here, apart from the library's code. And those of
+vantic_exports_fuzzer: what the simulated camera holds (see Holdings in
+ExportsFuzzer.cpp), every one with a sound, so each reaches the audio
+downloads."""
 import os
 import struct
 import sys
@@ -48,16 +50,18 @@ def conversation(usb, fault=None):
     return replies
 
 
-def exported_calls(usb):
-    structure = [packet(3, 0, pattern(40, 3)), b'']
-    selected = [bytes([ACK])]
-    download = [packet(2, 0, pattern(100, 1)), packet(3, 1, pattern(50, 2)), b'']
-    replies = open_session(usb)
-    replies += structure + structure  # identity and model texts
-    replies += selected + structure + selected + structure  # folder and picture names
-    replies += selected + [register(150), b''] + download  # picture
-    replies += selected + [register(150), b''] + download  # thumbnail
-    return replies
+def holdings(port, block=0, fault=(0, 0), texts=(20, 40, 8, 12), picture=(301, 0, 0), thumbnail=(150, 10, 0),
+             audio=(244, 144, 0, 0, 1, 0), content=b''):
+    """picture/thumbnail: announced size, buffer and length offsets; audio:
+    expanded and stored sizes, format, buffer offset, 1 when that offset is
+    from the expanded size, length offset."""
+    out = bytes([port, block]) + bytes(fault) + bytes(texts)
+    for size, room, length in (picture, thumbnail):
+        out += struct.pack('<Hbb', size, room, length)
+    decoded, stored, form, room, base, length = audio
+    out += struct.pack('<HHBbBb', decoded, stored, form, room, base, length)
+    # Bytes before a JPEG's start, then the JPEG, for the thumbnail clean-up.
+    return out + (content or pattern(97, 5) + bytes([0xFF, 0xD8]) + pattern(60, 9))
 
 
 def at(index, extra):
@@ -95,12 +99,12 @@ def main(folder):
         'garbled_speed_answer': seed(1, [b'A'] * 4 + conversation(True)),
         'garbled_speed_answer_serial': seed(speed5, [bytes([NAK])] + [b'A'] * 4 + conversation(False)),
     }
-    sizes = bytes([0x11])  # 301-byte picture buffers, 101-byte audio buffers
     exports = {
-        'serial': seed(speed5, exported_calls(False))[:1] + sizes + seed(speed5, exported_calls(False))[1:],
-        'usb_small_blocks': bytes([1]) + sizes + seed(1, exported_calls(True))[1:],
-        'usb_large_blocks': bytes([2]) + sizes + seed(2, exported_calls(True))[1:],
-        'usb_unchecked': bytes([3]) + bytes([0]) + seed(3, exported_calls(True))[1:],
+        'serial_compressed_sound': holdings(speed5),
+        'usb_small_blocks_stored_sound': holdings(1, block=8, audio=(0, 200, 1, 0, 0, 0)),
+        'usb_large_blocks_sizes_off_by_one': holdings(2, picture=(301, -1, 0), thumbnail=(150, 0, 1),
+                                                      audio=(244, 144, 0, -1, 1, 0)),
+        'usb_unchecked_nak_mid_download': holdings(3, block=5, fault=(12, 1), audio=(100, 72, 0, 0, 1, -1)),
     }
     for name, (sub, seeds) in {'link': ('vantic_link', link), 'conv': ('vantic_conversation', conversations),
                                'exports': ('vantic_exports', exports)}.items():

@@ -2,17 +2,20 @@
 // both of the family's sections read; then a line made of the input's first
 // bytes (any bytes, as a device names itself) is written into
 // [Used Cameras]. The write must not break the file: the line reads back as
-// written (made safe), [Ignored Cameras] is read as before, and the other
-// lines of [Used Cameras] stay.
+// written (made safe), [Ignored Cameras] is read as before, the other lines
+// of [Used Cameras] stay, and every line outside it stays byte for byte.
 #include "app/cameras/vesk/VeskCameraListFile.h"
 #include "app/cameras/vesk/VeskTextLists.h"
 #include "platform/AsciiCase.h"
 #include "platform/testsupport/FuzzScratch.h"
+#include "platform/testsupport/ProfileLines.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<CNamePair> ignoredAfter =
       ReadCameraListSection(folder, tarsel::vesk::kIgnoredCamerasSection);
   if (!std::equal(ignored.begin(), ignored.end(), ignoredAfter.begin(), ignoredAfter.end(), samePair))
+    std::abort();
+  std::ifstream in(file, std::ios::binary);
+  const std::string after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  using tarsel::test::LinesOutsideSection;
+  if (LinesOutsideSection(bytes, tarsel::vesk::kUsedCamerasSection) !=
+      LinesOutsideSection(after, tarsel::vesk::kUsedCamerasSection))
     std::abort();
   return 0;
 }
