@@ -14,6 +14,7 @@
 #include "app/ui/RestoreWindowPlacement.h"
 #include "app/ui/SelectComboItemByData.h"
 #include "app/ui/UiGuard.h"
+#include "app/ui/WorkAreaPlacement.h"
 #include "env/HtmlHelp.h"
 
 #include <QCheckBox>
@@ -289,6 +290,10 @@ void CCapturePropertiesDialog::Refill() {
 }
 
 void CCapturePropertiesDialog::showEvent(QShowEvent* event) {
+  // Wherever the window was put (the toolkit centres a first showing over
+  // the main window, which may not be placed yet), it shows whole, title
+  // bar included.
+  tarsel::ui::Guard(this, [this] { tarsel::ui::KeepFrameInWorkArea(this); });
   QDialog::showEvent(event);
   if (m_refreshPending)
     tarsel::ui::Guard(this, [this] { Refill(); });
@@ -322,6 +327,11 @@ void CCapturePropertiesDialog::Apply(const CaptureSnapshot& snapshot) {
   }
   m_filled = true;
   UpdateEnabled();
+  // The boxes grew with the camera's values: the window stays whole.
+  if (isVisible() && layout()) {
+    layout()->activate();
+    tarsel::ui::KeepFrameInWorkArea(this);
+  }
 }
 
 void CCapturePropertiesDialog::ApplyZoom(const ZoomAndFocus& zoom) {

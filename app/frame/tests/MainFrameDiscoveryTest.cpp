@@ -12,10 +12,12 @@
 #include "hostapi/ITarselSettings.h"
 #include "platform/Win32Error.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -319,10 +321,46 @@ TEST_F(MainFrameDiscovery, StartUpRestoresTheAllCamerasViewUnlessAutostartIsGive
   }
 }
 
-TEST_F(MainFrameDiscovery, ClosingStoresTheWindowPlacementRecord) {
+namespace {
+
+QRect workArea() {
+  return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+QMargins frameOf(const QWidget& window) {
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStoresItCorrected) {
+  const QRect work = workArea();
+  {
+    // Stored above the screen and mostly right of it.
+    tarsel::settings::WindowPlacement stored;
+    stored.x = work.x() + work.width() - 100;
+    stored.y = work.y() - 150;
+    stored.width = 640;
+    stored.height = 480;
+    const auto bytes = stored.toBytes();
+    ITarselPersistentParams* params = nullptr;
+    ASSERT_EQ(settings()->GetPersistentParams(&params, false), 0);
+    EXPECT_EQ(params->SetLastWinPlace(bytes.data(), static_cast<DWORD>(bytes.size())), 0);
+    params->Release();
+  }
   TimedFamily& family = addFamily();
   CMainFrame& frame = start(optionsFor({&family}));
-  frame.resize(640, 480);
+  const QMargins frameMargins = frameOf(frame);
+  ASSERT_GT(frameMargins.top(), 0);
+  EXPECT_TRUE(work.contains(frame.frameGeometry()));
+  EXPECT_EQ(frame.geometry().topLeft(),
+            QPoint(work.x() + work.width() - frameMargins.right() - 640, work.y() + frameMargins.top()));
+
+  // Dragged up and left off the screen, then closed.
+  frame.move(work.x() - 200, work.y() - 100);
   EXPECT_TRUE(frame.close());
   ITarselPersistentParams* params = nullptr;
   ASSERT_EQ(settings()->GetPersistentParams(&params, true), 0);
@@ -334,6 +372,9 @@ TEST_F(MainFrameDiscovery, ClosingStoresTheWindowPlacementRecord) {
   ASSERT_TRUE(placement);
   EXPECT_EQ(placement->width, 640);
   EXPECT_EQ(placement->height, 480);
+  const QRect outer =
+      QRect(placement->x, placement->y, placement->width, placement->height).marginsAdded(frameMargins);
+  EXPECT_EQ(outer.topLeft(), work.topLeft());
 }
 
 TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
