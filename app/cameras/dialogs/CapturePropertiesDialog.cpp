@@ -13,6 +13,7 @@
 #include "app/ui/ResText.h"
 #include "app/ui/RestoreWindowPlacement.h"
 #include "app/ui/SelectComboItemByData.h"
+#include "app/ui/ToolWindowMnemonics.h"
 #include "app/ui/UiGuard.h"
 #include "app/ui/WorkAreaPlacement.h"
 #include "env/HtmlHelp.h"
@@ -94,6 +95,7 @@ CCapturePropertiesDialog::CCapturePropertiesDialog(std::shared_ptr<ICapturePrope
       m_window(dynamic_cast<QObject*>(ICameraWindow::FromObject(parent))), m_settings(settings) {
   setWindowTitle(QStringLiteral("Capture Properties"));
   BuildControls();
+  new tarsel::ui::ToolWindowMnemonics(this);
   UpdateEnabled();
   // The first fill comes once the window is up.
   QMetaObject::invokeMethod(

@@ -7,19 +7,26 @@
 #include "app/frame/WindowIcons.h"
 #include "app/frame/tests/PaneWidths.h"
 #include "app/settings/WindowPlacement.h"
+#include "app/testsupport/ModalDialogDriver.h"
 #include "env/BrantelTakeError.h"
 #include "hostapi/ITarselPersistentParams.h"
 #include "hostapi/ITarselSettings.h"
 #include "platform/Win32Error.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -375,6 +382,46 @@ TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStore
   const QRect outer =
       QRect(placement->x, placement->y, placement->width, placement->height).marginsAdded(frameMargins);
   EXPECT_EQ(outer.topLeft(), work.topLeft());
+}
+
+TEST_F(MainFrameDiscovery, CtrlTabInAModalDialogOfACameraWindowStaysInTheDialog) {
+  TimedFamily& family = addFamily();
+  family.setCameraCount(2);
+  CMainFrame& frame = start(optionsFor({&family}));
+  ASSERT_EQ(frame.CameraWindows().size(), 2u);
+  CChildFrame* first = frame.CameraWindows()[0];
+  first->ActivateInMdiClient();
+  ASSERT_EQ(frame.ActiveCameraWindow(), first);
+
+  // A dialog of the first camera's window, with pages of its own.
+  QDialog dialog(first);
+  auto* pages = new QTabWidget(&dialog);
+  auto* name = new QLineEdit;
+  pages->addTab(name, QStringLiteral("One"));
+  pages->addTab(new QLineEdit, QStringLiteral("Two"));
+  (new QVBoxLayout(&dialog))->addWidget(pages);
+  std::vector<int> shownPages;
+  std::vector<CChildFrame*> activeWindows;
+  tarsel::test::driveModalDialog<QDialog>(
+      &dialog,
+      [&](QDialog& shown) {
+        name->setFocus();
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}};
+        for (const auto& [key, modifiers] : keys) {
+          QWidget* focus = QApplication::focusWidget();
+          QTest::keyClick(focus ? focus : name, key, modifiers);
+          shownPages.push_back(pages->currentIndex());
+          activeWindows.push_back(frame.ActiveCameraWindow());
+        }
+        shown.accept();
+        return true;
+      },
+      20s);
+  dialog.exec();
+  EXPECT_EQ(shownPages, (std::vector<int>{1, 0}));
+  EXPECT_EQ(activeWindows, (std::vector<CChildFrame*>{first, first}));
+  EXPECT_EQ(frame.ActiveCameraWindow(), first);
 }
 
 TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
