@@ -292,11 +292,10 @@ void CCapturePropertiesDialog::Refill() {
 }
 
 void CCapturePropertiesDialog::showEvent(QShowEvent* event) {
-  // Wherever the window was put (the toolkit centres a first showing over
-  // the main window, which may not be placed yet), it shows whole, title
-  // bar included.
-  tarsel::ui::Guard(this, [this] { tarsel::ui::KeepFrameInWorkArea(this); });
+  // The toolkit centres a first showing over the main window here; wherever
+  // the window was put, it shows whole, title bar included.
   QDialog::showEvent(event);
+  tarsel::ui::Guard(this, [this] { tarsel::ui::KeepFrameInWorkArea(this); });
   if (m_refreshPending)
     tarsel::ui::Guard(this, [this] { Refill(); });
 }

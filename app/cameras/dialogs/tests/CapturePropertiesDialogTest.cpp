@@ -3,10 +3,10 @@
 // features and the camera say; an AF-distance change is written and followed
 // by a status read, and a refused AF lock shows the camera's state. The
 // holder a camera object keeps it in makes it once, answers with result
-// codes, and gives the saved digital zoom back once on close. Escape and the
-// window's own Alt mnemonics work in the tool window though its main window
-// has an Escape command and menus with the same keys, and no value or label
-// of it is cut.
+// codes, and gives the saved digital zoom back once on close. Without a stored
+// place it opens whole over the main window; Escape and the window's own Alt
+// mnemonics work in the tool window though its main window has an Escape
+// command and menus with the same keys, and no value or label of it is cut.
 #include "app/cameras/dialogs/CapturePropertiesDialog.h"
 #include "app/cameras/dialogs/CapturePropertiesHolder.h"
 #include "app/host/CameraWindow.h"
@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ TEST(CapturePropertiesDialog, OpensThePagesItsSourceNamesAndShowsTheAfPartsTheFa
   EXPECT_TRUE(lock->isChecked());
 }
 
-TEST(CapturePropertiesDialog, ItsOwnKeysStayInsideThoughTheMainWindowHasTheSameAndNoValueIsCut) {
+TEST(CapturePropertiesDialog, OpensOverTheMainWindowNoValueIsCutAndItsOwnKeysStayInside) {
   QMainWindow main;
   QAction cancel(QStringLiteral("Cancel"), &main);
   cancel.setShortcut(QKeySequence(Qt::Key_Escape));
@@ -166,12 +167,16 @@ TEST(CapturePropertiesDialog, ItsOwnKeysStayInsideThoughTheMainWindowHasTheSameA
                      [&menusOpened] { ++menusOpened; });
   auto* window = new FakeWindow;
   main.setCentralWidget(window);
+  main.setGeometry(300, 200, 400, 300);
   main.show();
   auto source = std::make_shared<FakeSource>(kCaptureFocusModes);
   source->metering = {true, {{0, "Center weighted average"}, {1, "Spot"}}};
   source->flash = {true, {{0, "Off"}, {1, "On"}}};
   CCapturePropertiesDialog dialog(source, window, nullptr);
   dialog.show();
+  // Without a stored place: over the main window, whole on the screen.
+  EXPECT_TRUE(main.frameGeometry().contains(dialog.frameGeometry().center()));
+  EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
   ASSERT_TRUE(tarsel::test::pumpUntil([&] { return !dialog.IsBusy(); }));
   const auto whole = [&dialog] {
     for (const QComboBox* combo : dialog.findChildren<QComboBox*>())
