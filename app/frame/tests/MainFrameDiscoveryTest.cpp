@@ -405,12 +405,14 @@ TEST_F(MainFrameDiscovery, CtrlTabInAModalDialogOfACameraWindowStaysInTheDialog)
   tarsel::test::driveModalDialog<QDialog>(
       &dialog,
       [&](QDialog& shown) {
+        // The keys go where the user's would: to the active dialog's focus.
+        if (QApplication::activeWindow() != &shown)
+          return false;
         name->setFocus();
         const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
             {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}};
         for (const auto& [key, modifiers] : keys) {
-          QWidget* focus = QApplication::focusWidget();
-          QTest::keyClick(focus ? focus : name, key, modifiers);
+          QTest::keyClick(QApplication::focusWidget(), key, modifiers);
           shownPages.push_back(pages->currentIndex());
           activeWindows.push_back(frame.ActiveCameraWindow());
         }
