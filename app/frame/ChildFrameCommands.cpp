@@ -37,6 +37,21 @@ namespace cmd = tarsel::frame::cmd;
 using tarsel::host::CameraStatusEvent;
 using tarsel::host::CConnectedCameraHost;
 
+namespace {
+
+// A tool window the user opens (the camera's capture properties, a window of
+// the camera window's own) takes the keyboard at once.
+void activateToolWindowsOf(QWidget* owner) {
+  for (QWidget* child : owner->findChildren<QWidget*>()) {
+    if (child->isWindow() && child->windowType() == Qt::Tool && child->isVisible()) {
+      child->raise();
+      child->activateWindow();
+    }
+  }
+}
+
+} // namespace
+
 // Showing pictures ----------------------------------------------------------------
 
 IPictureFromCamera* CChildFrame::CurrentPicture() const {
@@ -443,10 +458,12 @@ void CChildFrame::RegisterCommands() {
       [this] {
         if (!m_site)
           return;
-        if (m_site->IsCaptureDialogShown())
+        if (m_site->IsCaptureDialogShown()) {
           m_site->HideCaptureDialogs();
-        else
-          m_site->ShowCaptureDialogFor(this);
+          return;
+        }
+        m_site->ShowCaptureDialogFor(this);
+        activateToolWindowsOf(this);
       },
       [this] { return m_site && m_site->IsCaptureDialogShown(); });
   m_commands.Add(cmd::LcdOn, connected, [this] { MonitorOn(); });

@@ -1,5 +1,6 @@
 #include "app/frame/MainFrame.h"
 
+#include "app/frame/CameraWindowArea.h"
 #include "app/frame/ChildView.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/MainFrameHelpers.h"
@@ -92,7 +93,7 @@ CMainFrame::CMainFrame(ITarselSettings* settings, Options options, QWidget* pare
   setWindowIcon(tarsel::frame::WindowIcon(tarsel::frame::kMainFrameIcon));
   if (const auto user = tarsel::settings::OpenUserSettings(m_settings, true))
     CChildView::SetBackgroundColor(user->GetBackgroundColor());
-  m_mdi = new QMdiArea(this);
+  m_mdi = new tarsel::frame::CameraWindowArea(this);
   setCentralWidget(m_mdi);
   CreateCommands();
 

@@ -6,6 +6,8 @@ list(APPEND TARSEL_FRAME_SOURCES
   MainFrameCameras.cpp
   MainFrameClosing.cpp
   MainFrameHelpers.h
+  CameraWindowArea.h
+  CameraWindowArea.cpp
   AutoTakePicturesDlg.h
   AutoTakePicturesDlg.cpp
   DisplayErrorsDlg.h

@@ -6,6 +6,7 @@
 #include "app/settings/SettingsAccess.h"
 #include "app/ui/RestoreWindowPlacement.h"
 #include "app/ui/UiGuard.h"
+#include "app/ui/WorkAreaPlacement.h"
 #include "hostapi/IPictureFromCamera.h"
 
 #include <QCloseEvent>
@@ -92,6 +93,8 @@ void CPreviewWnd::Create(bool suspended) {
   const QPoint corner = owner ? InitialPosition(ScreenRectOf(owner), WorkAreaFor(owner)) : QPoint();
   setGeometry(QRect(corner, kInitialSize));
   RestorePlacement();
+  // The corner above the owner may put the title bar above the screen.
+  tarsel::ui::KeepFrameInWorkArea(this);
   m_created = true;
   Attach();
   Start();

@@ -2,6 +2,7 @@
 
 #include "app/ui/MessageQuestion.h"
 #include "app/ui/UiGuard.h"
+#include "app/ui/WorkAreaPlacement.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,7 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace tarsel::ui {
@@ -61,14 +61,6 @@ QToolButton* makeButton(QWidget* parent, const QString& text) {
   button->setText(text);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   return button;
-}
-
-// The window frame's widths around the window's contents.
-QMargins frameOf(const QWidget* window) {
-  const QRect outer = window->frameGeometry();
-  const QRect inner = window->geometry();
-  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-          outer.bottom() - inner.bottom()};
 }
 
 } // namespace
@@ -207,34 +199,24 @@ void HelpWindow::standAlone() {
 void HelpWindow::placeOnScreen(const QWidget* anchor) {
   if (anchor == this)
     anchor = nullptr;
-  const QScreen* screen = anchor ? anchor->screen() : this->screen();
-  if (!screen)
-    return;
-  const QRect area = screen->availableGeometry();
-  // Before the window manager framed the window its frame is not known:
-  // the frame of the window it is asked from is the best guess.
-  QMargins frame = frameOf(this);
-  if (frame.isNull() && anchor)
-    frame = frameOf(anchor);
-  const QSize room = area.size().shrunkBy(frame);
-  if (width() > room.width() || height() > room.height())
-    resize(std::min(width(), room.width()), std::min(height(), room.height()));
-  const QSize outer = size().grownBy(frame);
-
-  QPoint at = pos();
-  if (!m_placed && anchor) {
+  const QMargins frame = WindowFrameOf(this);
+  // First the size that fits the screen, then, on the first showing, the
+  // place beside the window it is asked from.
+  QRect contents = ContentsInWorkArea(geometry(), frame);
+  const QScreen* screen = anchor ? anchor->screen() : nullptr;
+  if (!m_placed && screen) {
+    const QRect area = screen->availableGeometry();
+    const QSize outer = contents.size().grownBy(frame);
     const QRect beside = anchor->frameGeometry();
+    QPoint at = beside.topLeft();
     if (beside.right() + 1 + outer.width() <= area.right() + 1)
       at = QPoint(beside.right() + 1, beside.top());
     else if (beside.left() - outer.width() >= area.left())
       at = QPoint(beside.left() - outer.width(), beside.top());
-    else
-      at = beside.topLeft();
+    contents.moveTopLeft(at + QPoint(frame.left(), frame.top()));
+    contents = ContentsInWorkArea(contents, frame);
   }
-  at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-  at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-  // The position of a window includes its frame.
-  move(at);
+  setGeometry(contents);
   m_placed = true;
 }
 

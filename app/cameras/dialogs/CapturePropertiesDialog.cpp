@@ -13,7 +13,9 @@
 #include "app/ui/ResText.h"
 #include "app/ui/RestoreWindowPlacement.h"
 #include "app/ui/SelectComboItemByData.h"
+#include "app/ui/ToolWindowMnemonics.h"
 #include "app/ui/UiGuard.h"
+#include "app/ui/WorkAreaPlacement.h"
 #include "env/HtmlHelp.h"
 
 #include <QCheckBox>
@@ -93,6 +95,7 @@ CCapturePropertiesDialog::CCapturePropertiesDialog(std::shared_ptr<ICapturePrope
       m_window(dynamic_cast<QObject*>(ICameraWindow::FromObject(parent))), m_settings(settings) {
   setWindowTitle(QStringLiteral("Capture Properties"));
   BuildControls();
+  new tarsel::ui::ToolWindowMnemonics(this);
   UpdateEnabled();
   // The first fill comes once the window is up.
   QMetaObject::invokeMethod(
@@ -289,7 +292,10 @@ void CCapturePropertiesDialog::Refill() {
 }
 
 void CCapturePropertiesDialog::showEvent(QShowEvent* event) {
+  // The toolkit centres a first showing over the main window here; wherever
+  // the window was put, it shows whole, title bar included.
   QDialog::showEvent(event);
+  tarsel::ui::Guard(this, [this] { tarsel::ui::KeepFrameInWorkArea(this); });
   if (m_refreshPending)
     tarsel::ui::Guard(this, [this] { Refill(); });
 }
@@ -322,6 +328,11 @@ void CCapturePropertiesDialog::Apply(const CaptureSnapshot& snapshot) {
   }
   m_filled = true;
   UpdateEnabled();
+  // The boxes grew with the camera's values: the window stays whole.
+  if (isVisible() && layout()) {
+    layout()->activate();
+    tarsel::ui::KeepFrameInWorkArea(this);
+  }
 }
 
 void CCapturePropertiesDialog::ApplyZoom(const ZoomAndFocus& zoom) {

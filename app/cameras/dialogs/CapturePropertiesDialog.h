@@ -21,6 +21,9 @@
 // stays usable; a refill that failed runs again when the dialog is next
 // shown. Close and Escape hide the dialogs of all cameras (the
 // camera window's WM_TARSEL_LEAVE_ALL_CAMERAS_VIEW) instead of ending it.
+// Its own mnemonics (Alt+V "Ad&vanced", Alt+F "&Flash Mode:" ...) stay
+// inside it, though the main window's menu bar has the same keys; it shows
+// with its frame inside the work area wherever it was put.
 #pragma once
 
 #include "app/cameras/dialogs/CameraDialogCalls.h"

@@ -7,17 +7,26 @@
 #include "app/frame/WindowIcons.h"
 #include "app/frame/tests/PaneWidths.h"
 #include "app/settings/WindowPlacement.h"
+#include "app/testsupport/ModalDialogDriver.h"
 #include "env/BrantelTakeError.h"
 #include "hostapi/ITarselPersistentParams.h"
 #include "hostapi/ITarselSettings.h"
 #include "platform/Win32Error.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -319,10 +328,46 @@ TEST_F(MainFrameDiscovery, StartUpRestoresTheAllCamerasViewUnlessAutostartIsGive
   }
 }
 
-TEST_F(MainFrameDiscovery, ClosingStoresTheWindowPlacementRecord) {
+namespace {
+
+QRect workArea() {
+  return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+QMargins frameOf(const QWidget& window) {
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStoresItCorrected) {
+  const QRect work = workArea();
+  {
+    // Stored above the screen and mostly right of it.
+    tarsel::settings::WindowPlacement stored;
+    stored.x = work.x() + work.width() - 100;
+    stored.y = work.y() - 150;
+    stored.width = 640;
+    stored.height = 480;
+    const auto bytes = stored.toBytes();
+    ITarselPersistentParams* params = nullptr;
+    ASSERT_EQ(settings()->GetPersistentParams(&params, false), 0);
+    EXPECT_EQ(params->SetLastWinPlace(bytes.data(), static_cast<DWORD>(bytes.size())), 0);
+    params->Release();
+  }
   TimedFamily& family = addFamily();
   CMainFrame& frame = start(optionsFor({&family}));
-  frame.resize(640, 480);
+  const QMargins frameMargins = frameOf(frame);
+  ASSERT_GT(frameMargins.top(), 0);
+  EXPECT_TRUE(work.contains(frame.frameGeometry()));
+  EXPECT_EQ(frame.geometry().topLeft(),
+            QPoint(work.x() + work.width() - frameMargins.right() - 640, work.y() + frameMargins.top()));
+
+  // Dragged up and left off the screen, then closed.
+  frame.move(work.x() - 200, work.y() - 100);
   EXPECT_TRUE(frame.close());
   ITarselPersistentParams* params = nullptr;
   ASSERT_EQ(settings()->GetPersistentParams(&params, true), 0);
@@ -334,6 +379,51 @@ TEST_F(MainFrameDiscovery, ClosingStoresTheWindowPlacementRecord) {
   ASSERT_TRUE(placement);
   EXPECT_EQ(placement->width, 640);
   EXPECT_EQ(placement->height, 480);
+  const QRect outer =
+      QRect(placement->x, placement->y, placement->width, placement->height).marginsAdded(frameMargins);
+  EXPECT_EQ(outer.topLeft(), work.topLeft());
+}
+
+TEST_F(MainFrameDiscovery, CtrlTabInAModalDialogOfACameraWindowStaysInTheDialog) {
+  TimedFamily& family = addFamily();
+  family.setCameraCount(2);
+  CMainFrame& frame = start(optionsFor({&family}));
+  ASSERT_EQ(frame.CameraWindows().size(), 2u);
+  CChildFrame* first = frame.CameraWindows()[0];
+  first->ActivateInMdiClient();
+  ASSERT_EQ(frame.ActiveCameraWindow(), first);
+
+  // A dialog of the first camera's window, with pages of its own.
+  QDialog dialog(first);
+  auto* pages = new QTabWidget(&dialog);
+  auto* name = new QLineEdit;
+  pages->addTab(name, QStringLiteral("One"));
+  pages->addTab(new QLineEdit, QStringLiteral("Two"));
+  (new QVBoxLayout(&dialog))->addWidget(pages);
+  std::vector<int> shownPages;
+  std::vector<CChildFrame*> activeWindows;
+  tarsel::test::driveModalDialog<QDialog>(
+      &dialog,
+      [&](QDialog& shown) {
+        // The keys go where the user's would: to the active dialog's focus.
+        if (QApplication::activeWindow() != &shown)
+          return false;
+        name->setFocus();
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}};
+        for (const auto& [key, modifiers] : keys) {
+          QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+          shownPages.push_back(pages->currentIndex());
+          activeWindows.push_back(frame.ActiveCameraWindow());
+        }
+        shown.accept();
+        return true;
+      },
+      20s);
+  dialog.exec();
+  EXPECT_EQ(shownPages, (std::vector<int>{1, 0}));
+  EXPECT_EQ(activeWindows, (std::vector<CChildFrame*>{first, first}));
+  EXPECT_EQ(frame.ActiveCameraWindow(), first);
 }
 
 TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {

@@ -18,7 +18,7 @@ tarsel_test(mainframe_tests
     MainFrameOptionsTest.cpp
     MainFrameTimeLapseTest.cpp
     DeviceFolderWatcherTest.cpp
-  LIBS TarselFrame_obj TarselTestCameras TarselRemoteDatagram TarselQtTestSupport Qt6::Widgets
+  LIBS TarselFrame_obj TarselTestCameras TarselRemoteDatagram TarselQtTestSupport Qt6::Widgets Qt6::Test
   LABELS frame
   OWN_MAIN)
 # The camera-type dialog's test has a page widget of its own.

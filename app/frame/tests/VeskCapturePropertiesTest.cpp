@@ -1,7 +1,8 @@
 // The capture-properties dialog of a camera-link camera, opened from its
 // camera window's command against vesk-simd: the take button takes through
 // the window, Close hides the dialog, and an unplugged camera leaves nothing to press and is shown
-// again when plugged in. (The dialog's boxes are tested with
+// again when plugged in. Opened by the user it has the keyboard, and it shows
+// whole however its place was stored and stores none off the screen. (The dialog's boxes are tested with
 // app/cameras/dialogs, for every family.)
 #include "VeskDialogTestSupport.h"
 
@@ -9,10 +10,15 @@
 #include "app/core/ICameraHiLevel.h"
 #include "app/frame/CommandIds.h"
 #include "app/host/ConnectedCameraHost.h"
+#include "app/settings/SettingsAccess.h"
+#include "app/settings/WindowPlacement.h"
+#include "hostapi/ITarselPersistentParams.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +28,8 @@ namespace tarsel::frame::test {
 namespace {
 
 using tarsel::dialogs::CCapturePropertiesDialog;
+using tarsel::settings::OpenPersistentParams;
+using tarsel::settings::WindowPlacement;
 
 class VeskCaptureProperties : public VeskDialogTest {
 protected:
@@ -61,6 +69,41 @@ TEST_F(VeskCaptureProperties, TheTakeButtonTakesThroughTheWindowAndCloseHidesThe
   EXPECT_EQ(window->GetCamera()->CloseCaptureProperties(), 0);
   EXPECT_FALSE(m_dialog);
   EXPECT_EQ(reg(72), 520);
+  EXPECT_TRUE(m_errors.empty()) << m_errors.front();
+}
+
+TEST_F(VeskCaptureProperties, OpenedByTheUserItHasTheKeyboardAndShowsAndIsStoredWhole) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  // Stored above the screen and mostly right of it.
+  WindowPlacement stored;
+  stored.x = work.x() + work.width() - 50;
+  stored.y = work.y() - 100;
+  stored.width = 200;
+  stored.height = 150;
+  const auto bytes = stored.toBytes();
+  ASSERT_EQ(OpenPersistentParams(settings(), false)->SetLastCaptureDlgPlace(bytes.data(), stored.kRecordSize),
+            0);
+
+  CChildFrame* window = openDialog();
+  ASSERT_TRUE(window && m_dialog);
+  EXPECT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == m_dialog; }, kDialogPatience));
+  EXPECT_TRUE(work.contains(m_dialog->frameGeometry()));
+  EXPECT_EQ(m_dialog->frameGeometry().topRight(), QPoint(work.right(), work.top()));
+
+  // Dragged up and left off the screen: the place stored shows it whole.
+  const QPoint frameCorner = m_dialog->geometry().topLeft() - m_dialog->frameGeometry().topLeft();
+  m_dialog->move(work.x() - 150, work.y() - 90);
+  BYTE read[WindowPlacement::kRecordSize] = {};
+  DWORD size = sizeof read;
+  ASSERT_EQ(OpenPersistentParams(settings(), true)->GetLastCaptureDlgPlace(read, &size), 0);
+  const auto placement = WindowPlacement::fromBytes(read, size);
+  ASSERT_TRUE(placement);
+  EXPECT_EQ(QPoint(placement->x, placement->y) - frameCorner, work.topLeft());
+
+  // The first Escape is the dialog's: it hides the dialogs of all cameras.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(pumpUntil([&] { return !m_dialog->isVisible(); }, kDialogPatience));
+  EXPECT_FALSE(m_frame->IsCaptureDialogShown());
   EXPECT_TRUE(m_errors.empty()) << m_errors.front();
 }
 

@@ -3,9 +3,10 @@
 // features and the camera say; an AF-distance change is written and followed
 // by a status read, and a refused AF lock shows the camera's state. The
 // holder a camera object keeps it in makes it once, answers with result
-// codes, and gives the saved digital zoom back once on close. Escape closes
-// the tool window though its main window has an Escape command of its own,
-// and no value or label of it is cut.
+// codes, and gives the saved digital zoom back once on close. Without a stored
+// place it opens whole over the main window; Escape and the window's own Alt
+// mnemonics work in the tool window though its main window has an Escape
+// command and menus with the same keys, and no value or label of it is cut.
 #include "app/cameras/dialogs/CapturePropertiesDialog.h"
 #include "app/cameras/dialogs/CapturePropertiesHolder.h"
 #include "app/host/CameraWindow.h"
@@ -19,8 +20,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,6 +79,7 @@ public:
     CaptureSnapshot snapshot;
     snapshot.lists[static_cast<std::size_t>(CaptureList::AfDistance)] = {true, {{0, "Auto"}, {5, "5 m"}}};
     snapshot.lists[static_cast<std::size_t>(CaptureList::Metering)] = metering;
+    snapshot.lists[static_cast<std::size_t>(CaptureList::FlashMode)] = flash;
     snapshot.afLockSupported = afLockSupported;
     snapshot.afLocked = true;
     return snapshot;
@@ -104,6 +109,7 @@ public:
   Calls calls;
   bool afLockSupported = false;
   CaptureValueList metering;
+  CaptureValueList flash;
 
 private:
   unsigned m_features;
@@ -148,20 +154,29 @@ TEST(CapturePropertiesDialog, OpensThePagesItsSourceNamesAndShowsTheAfPartsTheFa
   EXPECT_TRUE(lock->isChecked());
 }
 
-TEST(CapturePropertiesDialog, EscapeClosesItThoughTheMainWindowHasAnEscapeCommandAndNoValueIsCut) {
+TEST(CapturePropertiesDialog, OpensOverTheMainWindowNoValueIsCutAndItsOwnKeysStayInside) {
   QMainWindow main;
   QAction cancel(QStringLiteral("Cancel"), &main);
   cancel.setShortcut(QKeySequence(Qt::Key_Escape));
   main.addAction(&cancel);
   int cancelled = 0;
   QObject::connect(&cancel, &QAction::triggered, [&cancelled] { ++cancelled; });
+  int menusOpened = 0;
+  for (const char* title : {"&File", "&View"})
+    QObject::connect(main.menuBar()->addMenu(QString::fromLatin1(title)), &QMenu::aboutToShow,
+                     [&menusOpened] { ++menusOpened; });
   auto* window = new FakeWindow;
   main.setCentralWidget(window);
+  main.setGeometry(300, 200, 400, 300);
   main.show();
   auto source = std::make_shared<FakeSource>(kCaptureFocusModes);
   source->metering = {true, {{0, "Center weighted average"}, {1, "Spot"}}};
+  source->flash = {true, {{0, "Off"}, {1, "On"}}};
   CCapturePropertiesDialog dialog(source, window, nullptr);
   dialog.show();
+  // Without a stored place: over the main window, whole on the screen.
+  EXPECT_TRUE(main.frameGeometry().contains(dialog.frameGeometry().center()));
+  EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
   ASSERT_TRUE(tarsel::test::pumpUntil([&] { return !dialog.IsBusy(); }));
   const auto whole = [&dialog] {
     for (const QComboBox* combo : dialog.findChildren<QComboBox*>())
@@ -175,8 +190,32 @@ TEST(CapturePropertiesDialog, EscapeClosesItThoughTheMainWindowHasAnEscapeComman
   EXPECT_TRUE(tarsel::test::pumpUntil(whole));
   EXPECT_EQ(control<QComboBox>(dialog, 1028)->currentText(), "Center weighted average");
 
+  // Keys reach the window as the user's keyboard sends them: to the focus.
   QApplication::setActiveWindow(&dialog);
-  QTest::keyClick(control(dialog, 1028), Qt::Key_Escape);
+  const auto press = [&dialog](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &dialog, key, modifiers);
+  };
+  // "Ad&vanced" opens the page its source names; "&Flash Mode:" moves to
+  // its box and leaves the value as it was.
+  press(Qt::Key_V, Qt::AltModifier);
+  EXPECT_TRUE(tarsel::test::pumpUntil([&] { return window->pages == std::vector<std::int32_t>{7}; }));
+  press(Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(control(dialog, 1026)->hasFocus());
+  EXPECT_EQ(control<QComboBox>(dialog, 1026)->currentText(), "Off");
+  // "&Metering Mode:" and "&Manual" share a key: it moves the focus from
+  // one to the other and chooses neither.
+  press(Qt::Key_M, Qt::AltModifier);
+  EXPECT_TRUE(control(dialog, 1028)->hasFocus());
+  press(Qt::Key_M, Qt::AltModifier);
+  EXPECT_TRUE(control(dialog, 1083)->hasFocus());
+  // A click would come after the button's press is shown.
+  tarsel::test::pumpFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(control<QRadioButton>(dialog, 1083)->isChecked());
+  EXPECT_TRUE(source->calls.empty());
+  EXPECT_EQ(menusOpened, 0);
+
+  press(Qt::Key_Escape, Qt::NoModifier);
   EXPECT_TRUE(tarsel::test::pumpUntil([&] { return window->leaves == 1; }));
   EXPECT_EQ(cancelled, 0);
 }

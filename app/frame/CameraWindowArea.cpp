@@ -1,0 +1,19 @@
+#include "app/frame/CameraWindowArea.h"
+
+#include <QApplication>
+
+namespace tarsel::frame {
+
+CameraWindowArea::CameraWindowArea(QWidget* parent) : QMdiArea(parent) {}
+
+bool CameraWindowArea::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+  // Not even the Ctrl key itself: its release would switch to a window
+  // chosen before the dialog opened.
+  if (key && QApplication::activeModalWidget())
+    return false;
+  return QMdiArea::eventFilter(watched, event);
+}
+
+} // namespace tarsel::frame
