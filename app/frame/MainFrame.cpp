@@ -96,10 +96,11 @@ CMainFrame::CMainFrame(ITarselSettings* settings, Options options, QWidget* pare
   setCentralWidget(m_mdi);
   CreateCommands();
 
-  for (int pane = 0; pane < 5; ++pane) {
-    m_panes[pane] = new QLabel(this);
-    tarsel::frame::FitStatusPane(m_panes[pane], static_cast<tarsel::frame::StatusPane>(pane));
-    m_panes[pane]->setProperty("indicator", static_cast<uint>(cmd::IndicatorFirst + pane));
+  for (int pane = 0; pane < kPaneCount; ++pane) {
+    m_panes[pane] = new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane), false, this);
+    // The five fixed panes have their indicators; the count of unsaved pictures comes and goes.
+    if (pane < kFixedPaneCount)
+      m_panes[pane]->setProperty("indicator", static_cast<uint>(cmd::IndicatorFirst + pane));
     statusBar()->addPermanentWidget(m_panes[pane]);
   }
   using tarsel::ui::ConnectGuarded;
@@ -175,7 +176,7 @@ void CMainFrame::ShowFrameMessage(const QString& text) {
 }
 
 void CMainFrame::SetFramePaneText(int pane, const QString& text) {
-  if (pane < 1 || pane > 5)
+  if (pane < 1 || pane > kPaneCount)
     return;
   tarsel::frame::ShowPaneText(m_panes[pane - 1], text);
 }
@@ -183,7 +184,7 @@ void CMainFrame::SetFramePaneText(int pane, const QString& text) {
 QString CMainFrame::PaneText(int pane) const {
   if (pane == 0)
     return statusBar()->currentMessage();
-  if (pane < 1 || pane > 5)
+  if (pane < 1 || pane > kPaneCount)
     return {};
   return m_panes[pane - 1]->text();
 }

@@ -135,7 +135,8 @@ public:
   std::vector<CChildFrame*> CameraWindows() const;
   CChildFrame* ActiveCameraWindow() const;
   QMdiArea* MdiArea() const { return m_mdi; }
-  // Texts of the status line: 0 the message pane, 1 .. 5 the fixed panes.
+  // Texts of the status line: 0 the message pane, 1 .. 5 the fixed panes,
+  // 6 the unsaved pictures of the camera window that speaks in it.
   QString PaneText(int pane) const;
   // Runs the command as a menu choice would (enable test first); false when
   // it was disabled or nobody handles it.
@@ -274,7 +275,12 @@ private:
   std::unique_ptr<CMailslotServer> m_receiver;
   std::unique_ptr<tarsel::frame::IDeviceWatcher> m_deviceWatcher;
   std::unique_ptr<CHtmlHelp> m_help;
-  QLabel* m_panes[5] = {};
+  // The camera count, loading, picture index or save queue, camera status,
+  // battery (the five fixed panes) and the unsaved pictures of a camera
+  // window that speaks in this bar.
+  static constexpr int kFixedPaneCount = 5;
+  static constexpr int kPaneCount = 6;
+  QLabel* m_panes[kPaneCount] = {};
   std::vector<QAction*> m_actions;
   QTimer m_arrivalTimer;
   QTimer m_commandTimer;

@@ -5,6 +5,7 @@
 
 #include "app/frame/CommandIds.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
 
@@ -25,6 +26,12 @@ class MainFrameStatusBar : public FrameTest {
 protected:
   static QStatusBar* ownBar(CChildFrame* window) { return window->findChild<QStatusBar*>(); }
   static bool showsOwnBar(CChildFrame* window) { return ownBar(window) && ownBar(window)->isVisible(); }
+  static bool unsavedPaneShown(CMainFrame& frame) {
+    const auto panes = frame.statusBar()->findChildren<QLabel*>();
+    return std::ranges::any_of(panes, [&](const QLabel* pane) {
+      return pane->isVisible() && pane->text() == QStringLiteral("Unsaved: 1");
+    });
+  }
   // The main bar's camera panes (message, loading, picture, status, battery).
   static std::vector<QString> framePanes(CMainFrame& frame) {
     return {frame.PaneText(0), frame.PaneText(2), frame.PaneText(3), frame.PaneText(4), frame.PaneText(5)};
@@ -48,11 +55,15 @@ TEST_F(MainFrameStatusBar, AfterMaximiseStatusBarToggleZoomAndRestoreTheMainBarF
   first->SetStatusText("first camera");
   second->SetStatusText("second camera");
 
-  // Maximised: the main bar carries the first camera's panes.
+  // Maximised: the main bar carries the first camera's panes, its count of
+  // unsaved pictures too.
+  ASSERT_EQ(first->UnsavedCountText(), QStringLiteral("Unsaved: 1"));
   first->showMaximized();
   ASSERT_TRUE(pumpUntil([&] { return first->isMaximized(); }));
   EXPECT_FALSE(showsOwnBar(first));
   EXPECT_EQ(frame.PaneText(4), QStringLiteral("first camera"));
+  EXPECT_EQ(frame.PaneText(6), QStringLiteral("Unsaved: 1"));
+  EXPECT_TRUE(unsavedPaneShown(frame));
 
   ASSERT_TRUE(frame.RunCommand(cmd::ViewStatusBar));
   ASSERT_TRUE(frame.CommandState(cmd::Zoom100).enabled);
@@ -67,6 +78,9 @@ TEST_F(MainFrameStatusBar, AfterMaximiseStatusBarToggleZoomAndRestoreTheMainBarF
   EXPECT_TRUE(first->IsStatusBarShown());
   EXPECT_EQ(first->PaneText(3), QStringLiteral("first camera"));
   EXPECT_EQ(frame.PaneText(4), QString());
+  EXPECT_EQ(frame.PaneText(6), QString());
+  EXPECT_FALSE(unsavedPaneShown(frame));
+  EXPECT_EQ(first->PaneText(5), QStringLiteral("Unsaved: 1"));
 
   // Another camera active: nothing of the first one in the main bar, even as it changes.
   second->ActivateInMdiClient();
