@@ -64,11 +64,12 @@ CChildFrame::CChildFrame(IChildFrameSite* site, Options options, QWidget* parent
   layout->addWidget(m_view, 1);
   m_statusBar = new QStatusBar(content);
   m_statusBar->setSizeGripEnabled(false);
-  m_panes[0] = new tarsel::frame::CStatusPane(tarsel::frame::StatusPane::Message, false, m_statusBar);
+  m_panes[0] = new tarsel::frame::CStatusPane(tarsel::frame::StatusPane::Message,
+                                              tarsel::frame::PaneLine::CameraWindow, m_statusBar);
   m_statusBar->addWidget(m_panes[0], 1);
   for (int pane = 1; pane < kPaneCount; ++pane) {
-    m_panes[pane] =
-        new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane), true, m_statusBar);
+    m_panes[pane] = new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane),
+                                                   tarsel::frame::PaneLine::CameraWindow, m_statusBar);
     m_statusBar->addPermanentWidget(m_panes[pane]);
   }
   layout->addWidget(m_statusBar);

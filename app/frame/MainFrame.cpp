@@ -97,7 +97,8 @@ CMainFrame::CMainFrame(ITarselSettings* settings, Options options, QWidget* pare
   CreateCommands();
 
   for (int pane = 0; pane < kPaneCount; ++pane) {
-    m_panes[pane] = new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane), false, this);
+    m_panes[pane] = new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane),
+                                                   tarsel::frame::PaneLine::MainBar, this);
     // The five fixed panes have their indicators; the count of unsaved pictures comes and goes.
     if (pane < kFixedPaneCount)
       m_panes[pane]->setProperty("indicator", static_cast<uint>(cmd::IndicatorFirst + pane));

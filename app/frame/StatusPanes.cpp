@@ -18,6 +18,8 @@ using tarsel::ui::ResFormat;
 
 // Set on a pane that shows only while it has a text.
 constexpr const char* kOnlyWithText = "tarselPaneOnlyWithText";
+// Set on a pane that is never narrower than the widest text it showed.
+constexpr const char* kHoldsWidth = "tarselPaneHoldsWidth";
 
 // The battery readings whose texts differ: a full percentage, each level, an unknown level.
 constexpr std::int32_t kBatterySamples[] = {100, 0x10001, 0x10002, 0x10003, 0x10004, 0x10005};
@@ -68,14 +70,16 @@ QString UnsavedPaneText(std::size_t count) {
   return count == 0 ? QString() : QStringLiteral("Unsaved: %1").arg(static_cast<qulonglong>(count));
 }
 
-CStatusPane::CStatusPane(StatusPane kind, bool sunken, QWidget* parent) : QLabel(parent) {
+CStatusPane::CStatusPane(StatusPane kind, PaneLine line, QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
-  if (sunken) {
+  m_message = kind == StatusPane::Message;
+  m_givesWay = line == PaneLine::CameraWindow;
+  setProperty(kHoldsWidth, !m_givesWay);
+  if (m_givesWay && !m_message) {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
   }
   m_samples = SamplesOf(kind, &m_classicWidth);
-  m_message = kind == StatusPane::Message;
   Measure();
   if (kind == StatusPane::Unsaved) {
     setProperty(kOnlyWithText, true);
@@ -85,6 +89,8 @@ CStatusPane::CStatusPane(StatusPane kind, bool sunken, QWidget* parent) : QLabel
 
 void CStatusPane::Measure() {
   m_width = WidestOf(this, m_samples, m_classicWidth);
+  if (!m_givesWay)
+    setMinimumWidth(m_width);
   updateGeometry();
 }
 
@@ -104,11 +110,15 @@ QSize CStatusPane::sizeHint() const {
 }
 
 QSize CStatusPane::minimumSizeHint() const {
+  if (!m_givesWay)
+    return sizeHint();
   return {m_message ? m_width : 2 * frameWidth(), QLabel::minimumSizeHint().height()};
 }
 
 void ShowPaneText(QLabel* pane, const QString& text) {
   pane->setText(text);
+  if (pane->property(kHoldsWidth).toBool())
+    pane->setMinimumWidth(std::max(pane->minimumWidth(), pane->sizeHint().width()));
   if (pane->property(kOnlyWithText).toBool())
     pane->setVisible(!text.isEmpty());
 }

@@ -10,9 +10,10 @@
 // A pane asks to be as wide as the widest text it shows (at least its
 // classic width), so "Battery: 100%" or "Loading: 100%" shows whole in any
 // font; a longer text (the camera status, which the camera family composes)
-// widens it for good, so the pane does not jump back and forth. A line with
-// less room than its panes ask gives each less, cutting texts, and never
-// draws one pane over another. A pane shows its text as written, never as
+// widens it for good, so the pane does not jump back and forth. A pane of
+// the main bar is never narrower than that. A camera window's line with
+// less room than its panes ask (its MDI area is narrower) gives each less,
+// cutting texts, and never draws one pane over another. A pane shows its text as written, never as
 // markup: camera families put camera texts in it. User-interface thread
 // only.
 #pragma once
@@ -29,20 +30,24 @@ namespace tarsel::frame {
 // The panes after the message in the frame's order, and the camera window's message pane.
 enum class StatusPane { Cameras, Loading, PictureIndex, CameraStatus, Battery, Unsaved, Message };
 
+// The line a pane is in.
+enum class PaneLine { MainBar, CameraWindow };
+
 // The unsaved pictures' pane text: "Unsaved: 3"; blank for none.
 QString UnsavedPaneText(std::size_t count);
 
 class CStatusPane : public QLabel {
 public:
-  // sunken: the pane draws a sunken frame of its own (the camera window's
-  // line; the frame's bar draws its panes' frames).
-  CStatusPane(StatusPane kind, bool sunken, QWidget* parent);
+  // A camera window's panes after the message draw a sunken frame of their
+  // own (the main bar draws its panes' frames).
+  CStatusPane(StatusPane kind, PaneLine line, QWidget* parent);
 
   // The width of the widest text shown so far, at least the kind's widest
   // (the message pane: room for "Ready", whatever it shows).
   QSize sizeHint() const override;
-  // Room for the frame (the message pane: for "Ready"): a line short of
-  // room cuts the text.
+  // In the main bar the width it asks; in a camera window's line room for
+  // the frame (the message pane: for "Ready"): a line short of room cuts the
+  // text.
   QSize minimumSizeHint() const override;
 
 protected:
@@ -55,6 +60,7 @@ private:
   QStringList m_samples;
   int m_classicWidth = 0;
   bool m_message = false;
+  bool m_givesWay = false;
   mutable int m_width = 0;
 };
 
