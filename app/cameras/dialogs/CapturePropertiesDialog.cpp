@@ -93,6 +93,8 @@ CCapturePropertiesDialog::CCapturePropertiesDialog(std::shared_ptr<ICapturePrope
       m_window(dynamic_cast<QObject*>(ICameraWindow::FromObject(parent))), m_settings(settings) {
   setWindowTitle(QStringLiteral("Capture Properties"));
   BuildControls();
+  // The title becomes the camera's name: the window stays wide enough to show it whole.
+  tarsel::ui::FitWindowTitle(this);
   UpdateEnabled();
   // The first fill comes once the window is up.
   QMetaObject::invokeMethod(

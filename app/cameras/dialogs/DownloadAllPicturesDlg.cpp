@@ -114,6 +114,8 @@ CDownloadAllPicturesDlg::CDownloadAllPicturesDlg(std::shared_ptr<IDownloadPictur
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(buttons.row);
+  // The title names the camera: the window is wide enough to show it whole.
+  tarsel::ui::FitWindowTitle(this);
 
   // Nothing starts before the camera told how many pictures it holds.
   m_ok->setEnabled(false);

@@ -278,9 +278,11 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
     const auto* progress = control<QProgressBar>(&dialog, CDownloadAllPicturesDlg::IDC_PROGRESS);
     return std::make_pair(progress->value(), progress->maximum());
   };
+  bool holdsTitle = false;
   int step = 0;
   downloadAll([&](CDownloadAllPicturesDlg& dialog) {
     if (step == 0 && control<QWidget>(&dialog, 1)->isEnabled()) {
+      holdsTitle = HoldsItsTitle(dialog);
       control<QLineEdit>(&dialog, CDownloadAllPicturesDlg::IDC_FOLDER)
           ->setText(QString::fromStdString(target + "/"));
       control<QCheckBox>(&dialog, CDownloadAllPicturesDlg::IDC_DELETE)->setChecked(true);
@@ -308,6 +310,7 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
   EXPECT_NE(cardAfterFailure.find("SIM_0002.JPG"), std::string::npos);
   EXPECT_EQ(statusAfterFailure, "1 of 4 pictures copied.");
   EXPECT_EQ(statusAtTheEnd, "3 of 3 pictures copied.");
+  EXPECT_TRUE(holdsTitle);
   // The bar tells the same: one of four handled when the run failed, full at the end.
   EXPECT_EQ(barAfterFailure, std::make_pair(1, 4));
   EXPECT_EQ(barAtTheEnd, std::make_pair(3, 3));
