@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -180,6 +181,25 @@ void CMainFrame::SetFramePaneText(int pane, const QString& text) {
   if (pane < 1 || pane > kPaneCount)
     return;
   tarsel::frame::ShowPaneText(m_panes[pane - 1], text);
+  // After the bar's own layout request, which is queued already.
+  if (!m_statusBarFitPending) {
+    m_statusBarFitPending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { tarsel::ui::Guard(this, [this] { FitToStatusBar(); }); }, Qt::QueuedConnection);
+  }
+}
+
+void CMainFrame::FitToStatusBar() {
+  m_statusBarFitPending = false;
+  if (isMaximized() || isFullScreen() || isMinimized() || !statusBar()->isVisible())
+    return;
+  const QStatusBar& bar = *statusBar();
+  const int message = bar.fontMetrics().horizontalAdvance(ResText(IDS_READY) + QStringLiteral("  "));
+  int wanted = width() - bar.width() + bar.sizeHint().width() + message;
+  if (const QScreen* shown = screen())
+    wanted = std::min(wanted, shown->availableGeometry().width());
+  if (width() < wanted)
+    resize(wanted, height());
 }
 
 QString CMainFrame::PaneText(int pane) const {

@@ -253,6 +253,9 @@ private:
   // Pictures were rescued when the program last ended: says so once.
   void TellRescuedPictures();
   void OnMessageChanged(const QString& text);
+  // Widens the window (within its screen) when its bar's panes leave no room
+  // for the message "Ready" before them; runs once the bar's layout settled.
+  void FitToStatusBar();
   void OnSaveResult(const tarsel::host::SaveResultEvent& result);
   void OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome);
   void OnSaveQueueLength(std::size_t length);
@@ -272,6 +275,7 @@ private:
   QPointer<CPreviewWnd> m_preview;
   int m_previewBusy = 0;
   QString m_storedStatus;
+  bool m_statusBarFitPending = false;
   std::unique_ptr<CMailslotServer> m_receiver;
   std::unique_ptr<tarsel::frame::IDeviceWatcher> m_deviceWatcher;
   std::unique_ptr<CHtmlHelp> m_help;

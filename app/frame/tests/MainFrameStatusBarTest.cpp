@@ -26,6 +26,17 @@ class MainFrameStatusBar : public FrameTest {
 protected:
   static QStatusBar* ownBar(CChildFrame* window) { return window->findChild<QStatusBar*>(); }
   static bool showsOwnBar(CChildFrame* window) { return ownBar(window) && ownBar(window)->isVisible(); }
+  // The room the main bar leaves its message, before its first shown pane.
+  static int messageRoom(CMainFrame& frame) {
+    int room = frame.statusBar()->width();
+    for (const QLabel* pane : frame.statusBar()->findChildren<QLabel*>())
+      if (pane->isVisible())
+        room = std::min(room, pane->x());
+    return room;
+  }
+  static int textWidth(CMainFrame& frame, const QString& text) {
+    return frame.statusBar()->fontMetrics().horizontalAdvance(text);
+  }
   static bool unsavedPaneShown(CMainFrame& frame) {
     const auto panes = frame.statusBar()->findChildren<QLabel*>();
     return std::ranges::any_of(panes, [&](const QLabel* pane) {
@@ -64,6 +75,9 @@ TEST_F(MainFrameStatusBar, AfterMaximiseStatusBarToggleZoomAndRestoreTheMainBarF
   EXPECT_EQ(frame.PaneText(4), QStringLiteral("first camera"));
   EXPECT_EQ(frame.PaneText(6), QStringLiteral("Unsaved: 1"));
   EXPECT_TRUE(unsavedPaneShown(frame));
+  // The frame widens for it: the message before the panes still shows whole.
+  EXPECT_TRUE(pumpUntil([&] { return messageRoom(frame) > textWidth(frame, frame.PaneText(0)); }))
+      << messageRoom(frame) << " for " << frame.PaneText(0).toStdString();
 
   ASSERT_TRUE(frame.RunCommand(cmd::ViewStatusBar));
   ASSERT_TRUE(frame.CommandState(cmd::Zoom100).enabled);
