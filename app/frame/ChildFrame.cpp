@@ -64,23 +64,14 @@ CChildFrame::CChildFrame(IChildFrameSite* site, Options options, QWidget* parent
   layout->addWidget(m_view, 1);
   m_statusBar = new QStatusBar(content);
   m_statusBar->setSizeGripEnabled(false);
-  for (int pane = 0; pane < 5; ++pane) {
-    m_panes[pane] = new QLabel(m_statusBar);
-    if (pane == 0) {
-      tarsel::frame::FitMessagePane(m_panes[pane]);
-      m_statusBar->addWidget(m_panes[pane], 1);
-      continue;
-    }
-    m_panes[pane]->setFrameShape(QFrame::Panel);
-    m_panes[pane]->setFrameShadow(QFrame::Sunken);
-    tarsel::frame::FitStatusPane(m_panes[pane], static_cast<tarsel::frame::StatusPane>(pane));
+  m_panes[0] = new tarsel::frame::CStatusPane(tarsel::frame::StatusPane::Message,
+                                              tarsel::frame::PaneLine::CameraWindow, m_statusBar);
+  m_statusBar->addWidget(m_panes[0], 1);
+  for (int pane = 1; pane < kPaneCount; ++pane) {
+    m_panes[pane] = new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane),
+                                                   tarsel::frame::PaneLine::CameraWindow, m_statusBar);
     m_statusBar->addPermanentWidget(m_panes[pane]);
   }
-  m_unsavedCount = new QLabel(m_statusBar);
-  m_unsavedCount->setObjectName(QStringLiteral("unsavedCount"));
-  m_unsavedCount->setTextFormat(Qt::PlainText);
-  m_unsavedCount->hide();
-  m_statusBar->addPermanentWidget(m_unsavedCount);
   layout->addWidget(m_statusBar);
   setWidget(content);
   setFocusProxy(m_view);
@@ -383,12 +374,34 @@ bool CChildFrame::OwnBarShown() const {
   return m_statusBarShown && !isMaximized();
 }
 
+void CChildFrame::FitToStatusLine() {
+  if (!m_statusBar->isVisible() || isMaximized() || isMinimized())
+    return;
+  // Only a line that asks for more room than at the last fit widens the
+  // window: one the user made narrower stays so until a pane needs more.
+  const int asked = m_statusBar->sizeHint().width();
+  if (asked <= m_statusLineWidth)
+    return;
+  m_statusLineWidth = asked;
+  int wanted = width() - m_statusBar->width() + asked;
+  // Never beyond the MDI area: there the panes share what room there is.
+  const QMdiArea* area = mdiArea();
+  const int room = area && area->isVisible() ? area->viewport()->width() : 0;
+  if (room > 0)
+    wanted = std::min(wanted, room);
+  if (width() >= wanted)
+    return;
+  resize(wanted, height());
+  if (room > 0 && x() + width() > room)
+    move(std::max(0, room - width()), y());
+}
+
 void CChildFrame::ShowStatus(UINT stringId) {
   SetPane(0, ResText(stringId));
 }
 
 void CChildFrame::SetPane(int pane, const QString& text) {
-  if (pane < 0 || pane > 4)
+  if (pane < 0 || pane >= kPaneCount)
     return;
   const QString shown = pane == 3 && m_disconnected ? QString() : text;
   if (pane == 0)
@@ -405,14 +418,14 @@ void CChildFrame::SetPane(int pane, const QString& text) {
 }
 
 QString CChildFrame::PaneText(int pane) const {
-  if (pane < 0 || pane > 4)
+  if (pane < 0 || pane >= kPaneCount)
     return {};
   return m_panes[pane]->text();
 }
 
 void CChildFrame::ClearFramePanes() {
   m_site->ShowFrameMessage(QString());
-  for (int pane = 2; pane <= 5; ++pane)
+  for (int pane = 2; pane <= kPaneCount; ++pane)
     m_site->SetFramePaneText(pane, QString());
 }
 
@@ -424,7 +437,7 @@ void CChildFrame::HandPanesToFrame() {
     ClearFramePanes();
     return;
   }
-  for (int pane = 0; pane < 5; ++pane)
+  for (int pane = 0; pane < kPaneCount; ++pane)
     SetPane(pane, m_panes[pane]->text());
 }
 

@@ -166,7 +166,8 @@ public:
   // The save information of the saves the user starts in this window, made
   // anew each time work with a camera starts; null before that.
   ISaveInfo* SaveInfo() const;
-  // Texts of the window's own status bar, pane 0 .. 4.
+  // Texts of the window's own status bar, pane 0 .. 5 (5: the count of
+  // unsaved pictures, blank for none).
   QString PaneText(int pane) const;
   CChildView* View() const { return m_view; }
   bool IsStatusBarShown() const { return m_statusBarShown; }
@@ -202,6 +203,9 @@ private:
   void SetPane(int pane, const QString& text);
   bool OwnBarShown() const;
   void UpdateStatusBarPlacement(bool wasMaximized);
+  // Widens the window when its status line asks for more room (as far as
+  // the MDI area has room); called once the line's layout has settled.
+  void FitToStatusLine();
   // For the active window: without its own status line the window shows its
   // texts in the main bar, else the main bar's camera panes are cleared.
   void HandPanesToFrame();
@@ -291,7 +295,12 @@ private:
   std::int32_t m_battery = -1;
   int m_batteryTimer = 0;
   bool m_destroying = false;
-  QLabel* m_panes[5] = {};
-  QLabel* m_unsavedCount = nullptr;
+  // The status line: the message, loading, picture index, camera status,
+  // battery and the count of unsaved pictures.
+  static constexpr int kPaneCount = 6;
+  static constexpr int kUnsavedPane = 5;
+  QLabel* m_panes[kPaneCount] = {};
+  // The width the status line asked for at the last fit.
+  int m_statusLineWidth = 0;
   tarsel::frame::CommandTable m_commands;
 };

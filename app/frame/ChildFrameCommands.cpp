@@ -9,6 +9,7 @@
 #include "app/frame/ChildView.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/OpenCameraSettingsEvent.h"
+#include "app/frame/StatusPanes.h"
 #include "app/host/ConnectedCameraHost.h"
 #include "app/host/TarselEvents.h"
 #include "app/host/WaitEvent.h"
@@ -180,13 +181,12 @@ bool CChildFrame::HasUnsavedPictures() const {
 }
 
 QString CChildFrame::UnsavedCountText() const {
-  return m_unsavedCount->text();
+  return m_panes[kUnsavedPane]->text();
 }
 
 void CChildFrame::ShowUnsavedCount() {
   const std::size_t count = m_host ? m_host->UnsavedPictures().size() : 0;
-  m_unsavedCount->setText(count == 0 ? QString() : tr("Unsaved: %1").arg(static_cast<qulonglong>(count)));
-  m_unsavedCount->setVisible(count != 0);
+  SetPane(kUnsavedPane, tarsel::frame::UnsavedPaneText(count));
 }
 
 HRESULT CChildFrame::SaveUnsavedPictures() {

@@ -24,10 +24,11 @@ public:
   // True when at least one saver plug-in is loaded.
   virtual bool HasSavers() = 0;
 
-  // The frame's status line: the message pane (pane 0) and panes 1 to 5 as
+  // The frame's status line: the message pane (pane 0) and panes 1 to 6 as
   // the camera windows use them (picture loading, picture index, camera
-  // status text, battery), written while a camera window has no status bar
-  // of its own. pane: 1 .. 5 as the frame's panes are numbered.
+  // status text, battery, unsaved pictures), written while a camera window
+  // has no status bar of its own. pane: 1 .. 6 as the frame's panes are
+  // numbered.
   virtual void ShowFrameMessage(const QString& text) = 0;
   virtual void SetFramePaneText(int pane, const QString& text) = 0;
 

@@ -288,6 +288,13 @@ bool CChildFrame::event(QEvent* event) {
     OnCommand(static_cast<tarsel::frame::CommandEvent*>(event)->id());
     return true;
   }
+  if (type == QEvent::LayoutRequest) {
+    // The status line's panes settled: the window grows when they need more room.
+    const bool handled = QMdiSubWindow::event(event);
+    if (!m_destroying)
+      FitToStatusLine();
+    return handled;
+  }
   return QMdiSubWindow::event(event);
 }
 

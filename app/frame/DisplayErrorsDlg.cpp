@@ -3,11 +3,21 @@
 #include "app/ui/DialogControls.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
+
+namespace {
+
+constexpr int kDescription = 4;
+
+} // namespace
 
 CDisplayErrorsDlg::CDisplayErrorsDlg(const std::vector<CTimedTakeError>& errors, QWidget* parent)
     : QDialog(parent) {
@@ -17,13 +27,11 @@ CDisplayErrorsDlg::CDisplayErrorsDlg(const std::vector<CTimedTakeError>& errors,
   m_list->setRootIsDecorated(false);
   m_list->setHeaderLabels(
       {tr("Date/Time"), tr("Camera"), tr("Target"), tr("Source"), tr("Description"), tr("Error Code")});
-  // The texts' columns share what the dialog gains in width; the others fit their texts.
+  // Each column fits its texts; the description's takes what the dialog gains in width.
   QHeaderView* header = m_list->header();
   header->setStretchLastSection(false);
-  for (int column : {0, 3, 5})
-    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-  for (int column : {1, 2, 4})
-    header->setSectionResizeMode(column, QHeaderView::Stretch);
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(kDescription, QHeaderView::Stretch);
   for (const CTimedTakeError& error : errors) {
     std::string time, source, description, code;
     error.GetTimeText(time);
@@ -45,7 +53,22 @@ CDisplayErrorsDlg::CDisplayErrorsDlg(const std::vector<CTimedTakeError>& errors,
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);
-  resize(640, 300);
+  resize(std::max(640, WidthForColumns()), 300);
+}
+
+int CDisplayErrorsDlg::WidthForColumns() const {
+  // Every column whole at the default size: the columns' texts, the list's
+  // frame and scroll bar, and the dialog's margins; never wider than the screen.
+  // The view's own measure of a column's rows (the tree hides it).
+  const QAbstractItemView& rows = *m_list;
+  int columns = 0;
+  for (int column = 0; column < m_list->columnCount(); ++column)
+    columns += std::max(m_list->header()->sectionSizeHint(column), rows.sizeHintForColumn(column));
+  const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+  const QMargins margins = layout()->contentsMargins();
+  const int wanted = columns + 2 * m_list->frameWidth() + scrollBar + margins.left() + margins.right();
+  const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  return screen ? std::min(wanted, screen->availableGeometry().width()) : wanted;
 }
 
 CDisplayErrorsDlg::~CDisplayErrorsDlg() = default;

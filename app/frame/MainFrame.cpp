@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -97,10 +98,12 @@ CMainFrame::CMainFrame(ITarselSettings* settings, Options options, QWidget* pare
   setCentralWidget(m_mdi);
   CreateCommands();
 
-  for (int pane = 0; pane < 5; ++pane) {
-    m_panes[pane] = new QLabel(this);
-    tarsel::frame::FitStatusPane(m_panes[pane], static_cast<tarsel::frame::StatusPane>(pane));
-    m_panes[pane]->setProperty("indicator", static_cast<uint>(cmd::IndicatorFirst + pane));
+  for (int pane = 0; pane < kPaneCount; ++pane) {
+    m_panes[pane] = new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane),
+                                                   tarsel::frame::PaneLine::MainBar, this);
+    // The five fixed panes have their indicators; the count of unsaved pictures comes and goes.
+    if (pane < kFixedPaneCount)
+      m_panes[pane]->setProperty("indicator", static_cast<uint>(cmd::IndicatorFirst + pane));
     statusBar()->addPermanentWidget(m_panes[pane]);
   }
   using tarsel::ui::ConnectGuarded;
@@ -176,15 +179,34 @@ void CMainFrame::ShowFrameMessage(const QString& text) {
 }
 
 void CMainFrame::SetFramePaneText(int pane, const QString& text) {
-  if (pane < 1 || pane > 5)
+  if (pane < 1 || pane > kPaneCount)
     return;
   tarsel::frame::ShowPaneText(m_panes[pane - 1], text);
+  // After the bar's own layout request, which is queued already.
+  if (!m_statusBarFitPending) {
+    m_statusBarFitPending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { tarsel::ui::Guard(this, [this] { FitToStatusBar(); }); }, Qt::QueuedConnection);
+  }
+}
+
+void CMainFrame::FitToStatusBar() {
+  m_statusBarFitPending = false;
+  if (isMaximized() || isFullScreen() || isMinimized() || !statusBar()->isVisible())
+    return;
+  const QStatusBar& bar = *statusBar();
+  const int message = bar.fontMetrics().horizontalAdvance(ResText(IDS_READY) + QStringLiteral("  "));
+  int wanted = width() - bar.width() + bar.sizeHint().width() + message;
+  if (const QScreen* shown = screen())
+    wanted = std::min(wanted, shown->availableGeometry().width());
+  if (width() < wanted)
+    resize(wanted, height());
 }
 
 QString CMainFrame::PaneText(int pane) const {
   if (pane == 0)
     return statusBar()->currentMessage();
-  if (pane < 1 || pane > 5)
+  if (pane < 1 || pane > kPaneCount)
     return {};
   return m_panes[pane - 1]->text();
 }

@@ -135,7 +135,8 @@ public:
   std::vector<CChildFrame*> CameraWindows() const;
   CChildFrame* ActiveCameraWindow() const;
   QMdiArea* MdiArea() const { return m_mdi; }
-  // Texts of the status line: 0 the message pane, 1 .. 5 the fixed panes.
+  // Texts of the status line: 0 the message pane, 1 .. 5 the fixed panes,
+  // 6 the unsaved pictures of the camera window that speaks in it.
   QString PaneText(int pane) const;
   // Runs the command as a menu choice would (enable test first); false when
   // it was disabled or nobody handles it.
@@ -252,6 +253,9 @@ private:
   // Pictures were rescued when the program last ended: says so once.
   void TellRescuedPictures();
   void OnMessageChanged(const QString& text);
+  // Widens the window (within its screen) when its bar's panes leave no room
+  // for the message "Ready" before them; runs once the bar's layout settled.
+  void FitToStatusBar();
   void OnSaveResult(const tarsel::host::SaveResultEvent& result);
   void OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome);
   void OnSaveQueueLength(std::size_t length);
@@ -271,10 +275,16 @@ private:
   QPointer<CPreviewWnd> m_preview;
   int m_previewBusy = 0;
   QString m_storedStatus;
+  bool m_statusBarFitPending = false;
   std::unique_ptr<CMailslotServer> m_receiver;
   std::unique_ptr<tarsel::frame::IDeviceWatcher> m_deviceWatcher;
   std::unique_ptr<CHtmlHelp> m_help;
-  QLabel* m_panes[5] = {};
+  // The camera count, loading, picture index or save queue, camera status,
+  // battery (the five fixed panes) and the unsaved pictures of a camera
+  // window that speaks in this bar.
+  static constexpr int kFixedPaneCount = 5;
+  static constexpr int kPaneCount = 6;
+  QLabel* m_panes[kPaneCount] = {};
   std::vector<QAction*> m_actions;
   QTimer m_arrivalTimer;
   QTimer m_commandTimer;

@@ -100,6 +100,7 @@ void CMainFrame::FindCameras(IConnectedCameras* list) {
     return;
   SetFramePaneText(4, {});
   SetFramePaneText(5, {});
+  SetFramePaneText(6, {});
   SetFramePaneText(1, ResFormat(IDS_CAMERA_COUNT, 0L));
   SetFramePaneText(2, {});
   SetFramePaneText(3, {});

@@ -4,9 +4,7 @@
 #include "app/frame/BatteryStatus.h"
 #include "app/ui/ResText.h"
 
-#include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QEvent>
 #include <QStringList>
 
 #include <algorithm>
@@ -17,6 +15,11 @@ namespace {
 
 using namespace tarsel::core::ids;
 using tarsel::ui::ResFormat;
+
+// Set on a pane that shows only while it has a text.
+constexpr const char* kOnlyWithText = "tarselPaneOnlyWithText";
+// Set on a pane that is never narrower than the widest text it showed.
+constexpr const char* kHoldsWidth = "tarselPaneHoldsWidth";
 
 // The battery readings whose texts differ: a full percentage, each level, an unknown level.
 constexpr std::int32_t kBatterySamples[] = {100, 0x10001, 0x10002, 0x10003, 0x10004, 0x10005};
@@ -40,59 +43,84 @@ QStringList SamplesOf(StatusPane kind, int* classicWidth) {
       texts << BatteryPaneText(value);
     return texts;
   }
+  case StatusPane::Unsaved:
+    return {UnsavedPaneText(999)};
+  case StatusPane::Message:
+    *classicWidth = 0;
+    return {tarsel::ui::ResText(IDS_READY)};
   }
   return {};
 }
 
-// The width the pane needs for the widest of `samples`, at least `least`.
-int WidestOf(QLabel* pane, const QStringList& samples, int least) {
+// The width the label needs for the widest of `samples`, at least `least`.
+int WidestOf(QLabel* label, const QStringList& samples, int least) {
   // The label measures each text with its own font, frame and indent.
-  const QString shown = pane->text();
+  const QString shown = label->text();
   for (const QString& sample : samples) {
-    pane->setText(sample);
-    least = std::max(least, pane->sizeHint().width());
+    label->setText(sample);
+    least = std::max(least, label->QLabel::sizeHint().width());
   }
-  pane->setText(shown);
+  label->setText(shown);
   return least;
 }
 
 } // namespace
 
-void FitStatusPane(QLabel* pane, StatusPane kind) {
-  pane->setTextFormat(Qt::PlainText);
-  int classicWidth = 0;
-  const QStringList samples = SamplesOf(kind, &classicWidth);
-  // A minimum, not a fixed width: a longer text widens the pane.
-  pane->setMinimumWidth(WidestOf(pane, samples, classicWidth));
+QString UnsavedPaneText(std::size_t count) {
+  return count == 0 ? QString() : QStringLiteral("Unsaved: %1").arg(static_cast<qulonglong>(count));
 }
 
-void FitMessagePane(QLabel* pane) {
-  pane->setTextFormat(Qt::PlainText);
-  pane->setSizePolicy(QSizePolicy::Ignored, pane->sizePolicy().verticalPolicy());
-  pane->setMinimumWidth(WidestOf(pane, {tarsel::ui::ResText(IDS_READY)}, 0));
+CStatusPane::CStatusPane(StatusPane kind, PaneLine line, QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  m_message = kind == StatusPane::Message;
+  m_givesWay = line == PaneLine::CameraWindow;
+  setProperty(kHoldsWidth, !m_givesWay);
+  if (m_givesWay && !m_message) {
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Sunken);
+  }
+  m_samples = SamplesOf(kind, &m_classicWidth);
+  Measure();
+  if (kind == StatusPane::Unsaved) {
+    setProperty(kOnlyWithText, true);
+    hide();
+  }
+}
+
+void CStatusPane::Measure() {
+  m_width = WidestOf(this, m_samples, m_classicWidth);
+  if (!m_givesWay)
+    setMinimumWidth(m_width);
+  updateGeometry();
+}
+
+void CStatusPane::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  // The style or the line may give the pane another font once it is shown.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    Measure();
+}
+
+QSize CStatusPane::sizeHint() const {
+  QSize size = QLabel::sizeHint();
+  if (!m_message)
+    m_width = std::max(m_width, size.width());
+  size.setWidth(m_width);
+  return size;
+}
+
+QSize CStatusPane::minimumSizeHint() const {
+  if (!m_givesWay)
+    return sizeHint();
+  return {m_message ? m_width : 2 * frameWidth(), QLabel::minimumSizeHint().height()};
 }
 
 void ShowPaneText(QLabel* pane, const QString& text) {
   pane->setText(text);
-  if (const int needed = pane->sizeHint().width(); needed > pane->minimumWidth())
-    pane->setMinimumWidth(needed);
-  // A camera window too narrow for its panes grows to hold them.
-  QWidget* window = pane->parentWidget();
-  while (window && !qobject_cast<QMdiSubWindow*>(window))
-    window = window->parentWidget();
-  if (!window || window->isMaximized() || window->isMinimized())
-    return;
-  int least = window->minimumSizeHint().width();
-  // Never beyond the MDI area: there the pane is cut rather than the window overhanging.
-  const QMdiArea* area = static_cast<QMdiSubWindow*>(window)->mdiArea();
-  const int room = area && area->isVisible() ? area->viewport()->width() : 0;
-  if (room > 0)
-    least = std::min(least, room);
-  if (window->width() >= least)
-    return;
-  window->resize(least, window->height());
-  if (room > 0 && window->x() + window->width() > room)
-    window->move(std::max(0, room - window->width()), window->y());
+  if (pane->property(kHoldsWidth).toBool())
+    pane->setMinimumWidth(std::max(pane->minimumWidth(), pane->sizeHint().width()));
+  if (pane->property(kOnlyWithText).toBool())
+    pane->setVisible(!text.isEmpty());
 }
 
 } // namespace tarsel::frame

@@ -1,29 +1,71 @@
-// The widths of the status panes. The frame's bar has five panes after the
-// message (camera count, loading, picture index or save queue, camera
-// status, battery); a camera window's has the last four, which show in the
-// frame's bar while the window is maximised. A pane is as wide as the
-// widest text it shows (at least its classic width), so "Battery: 100%" or
-// "Loading: 100%" shows whole in any font; a longer text (the camera
-// status, which the camera family composes) widens its pane for good, so
-// the pane does not jump back and forth. A pane shows its text as written,
-// never as markup: camera families put camera texts in it. User-interface
-// thread only.
+// The status panes. The frame's bar has six panes after the message (camera
+// count, loading, picture index or save queue, camera status, battery,
+// unsaved pictures); a camera window's has the last five, which show in the
+// frame's bar while the window is maximised. The unsaved pictures' pane
+// shows only while it has a text; the others always. A camera window's line
+// begins with its message pane, which takes what room is left (at least room
+// for "Ready"): a long message neither squeezes the other panes nor widens
+// the window.
+//
+// A pane asks to be as wide as the widest text it shows (at least its
+// classic width), so "Battery: 100%" or "Loading: 100%" shows whole in any
+// font; a longer text (the camera status, which the camera family composes)
+// widens it for good, so the pane does not jump back and forth. A pane of
+// the main bar is never narrower than that. A camera window's line with
+// less room than its panes ask (its MDI area is narrower) gives each less,
+// cutting texts, and never draws one pane over another. A pane shows its text as written, never as
+// markup: camera families put camera texts in it. User-interface thread
+// only.
 #pragma once
 
-class QLabel;
+#include <QLabel>
+#include <QStringList>
+
+#include <cstddef>
+
 class QString;
 
 namespace tarsel::frame {
 
-enum class StatusPane { Cameras, Loading, PictureIndex, CameraStatus, Battery };
+// The panes after the message in the frame's order, and the camera window's message pane.
+enum class StatusPane { Cameras, Loading, PictureIndex, CameraStatus, Battery, Unsaved, Message };
 
-// Sizes the label of a pane for the texts it can show.
-void FitStatusPane(QLabel* pane, StatusPane kind);
-// The message pane before them takes what room is left (at least room for
-// "Ready"): a long message neither squeezes the other panes nor widens the
-// window.
-void FitMessagePane(QLabel* pane);
-// Shows `text` in a fitted pane, widening it when the text needs more room.
+// The line a pane is in.
+enum class PaneLine { MainBar, CameraWindow };
+
+// The unsaved pictures' pane text: "Unsaved: 3"; blank for none.
+QString UnsavedPaneText(std::size_t count);
+
+class CStatusPane : public QLabel {
+public:
+  // A camera window's panes after the message draw a sunken frame of their
+  // own (the main bar draws its panes' frames).
+  CStatusPane(StatusPane kind, PaneLine line, QWidget* parent);
+
+  // The width of the widest text shown so far, at least the kind's widest
+  // (the message pane: room for "Ready", whatever it shows).
+  QSize sizeHint() const override;
+  // In the main bar the width it asks; in a camera window's line room for
+  // the frame (the message pane: for "Ready"): a line short of room cuts the
+  // text.
+  QSize minimumSizeHint() const override;
+
+protected:
+  void changeEvent(QEvent* event) override;
+
+private:
+  // Measures the kind's texts in the pane's font as it stands.
+  void Measure();
+
+  QStringList m_samples;
+  int m_classicWidth = 0;
+  bool m_message = false;
+  bool m_givesWay = false;
+  mutable int m_width = 0;
+};
+
+// Shows `text` in a pane (the unsaved pictures' pane only when there is a
+// text).
 void ShowPaneText(QLabel* pane, const QString& text);
 
 } // namespace tarsel::frame

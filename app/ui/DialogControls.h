@@ -2,7 +2,7 @@
 // ("control<id>", the name tests find it by), a label that shows its text
 // as written, a label that wraps its text, a label whose mnemonic gives the
 // focus to its control, a form whose fields keep their natural width, a
-// dialog's frame, and a first size wide enough for the window's title.
+// dialog's frame, and a window kept wide enough for its title.
 // User-interface thread only.
 #pragma once
 
@@ -40,9 +40,10 @@ QFormLayout* NaturalWidthForm();
 // A dialog's frame: a title and a close button, no minimise, maximise or
 // context-help button, and the size its contents need (not resizable).
 void UseDialogFrame(QDialog* dialog);
-// Gives the window (its layout made) a first width at which the title bar
-// shows its whole title beside the frame's buttons, at most the screen's
-// width; the height its contents ask.
+// Keeps the window (its vertical box layout made) at least as wide as its
+// title bar needs for the whole title beside the frame's buttons, at most the
+// screen's width; a later title is followed. Its height stays what its
+// contents ask.
 void FitWindowTitle(QWidget* window);
 
 } // namespace tarsel::ui

@@ -96,6 +96,8 @@ CCapturePropertiesDialog::CCapturePropertiesDialog(std::shared_ptr<ICapturePrope
   setWindowTitle(QStringLiteral("Capture Properties"));
   BuildControls();
   new tarsel::ui::ToolWindowMnemonics(this);
+  // The title becomes the camera's name: the window stays wide enough to show it whole.
+  tarsel::ui::FitWindowTitle(this);
   UpdateEnabled();
   // The first fill comes once the window is up.
   QMetaObject::invokeMethod(

@@ -115,6 +115,8 @@ CDownloadAllPicturesDlg::CDownloadAllPicturesDlg(std::shared_ptr<IDownloadPictur
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(buttons.row);
+  // The title names the camera: the window is wide enough to show it whole.
+  tarsel::ui::FitWindowTitle(this);
 
   // Nothing starts before the camera told how many pictures it holds.
   m_ok->setEnabled(false);
@@ -203,6 +205,8 @@ void CDownloadAllPicturesDlg::Start() {
   m_running = true;
   m_stopRequested = false;
   m_copied = 0;
+  m_handled = 0;
+  m_progress->setValue(0);
   m_ok->setText(ResText(ids::IDS_STOP));
   EnableControls(false);
   m_status->clear();
@@ -383,7 +387,8 @@ void CDownloadAllPicturesDlg::Finish(HRESULT error, const std::string& path) {
   m_ok->setText(ResText(ids::IDS_START));
   m_ok->setEnabled(true);
   EnableControls(true);
-  m_progress->setValue(0);
+  // The bar stays where the run ended: full when every picture was handled.
+  m_progress->setValue(m_handled >= m_count ? m_progress->maximum() : m_handled);
   m_status->setText(QStringLiteral("%1 of %2 pictures copied.").arg(m_copied).arg(m_count));
   if (error != 0)
     ReportError(_brantel_take_error(error, path.empty() ? nullptr : path.c_str()), HandleOf(this));

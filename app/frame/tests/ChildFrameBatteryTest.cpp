@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -52,7 +53,35 @@ TEST(BatteryStatus, ReadingsGivePaneTextWarningAndMessage) {
   }
 }
 
-using BatteryWindowTest = WindowTest;
+class BatteryWindowTest : public WindowTest {
+protected:
+  static QList<QLabel*> shownPanes(CChildFrame* window) {
+    auto panes = window->findChild<QStatusBar*>()->findChildren<QLabel*>();
+    panes.removeIf([](const QLabel* label) { return label->isHidden(); });
+    return panes;
+  }
+  // Every shown pane lies inside the line, none over another.
+  static ::testing::AssertionResult sideBySide(CChildFrame* window) {
+    const auto panes = shownPanes(window);
+    const QRect line = window->findChild<QStatusBar*>()->rect();
+    for (const QLabel* pane : panes) {
+      if (!line.contains(pane->geometry()))
+        return ::testing::AssertionFailure() << "\"" << pane->text().toStdString() << "\" outside the line";
+      for (const QLabel* other : panes)
+        if (other != pane && other->geometry().intersects(pane->geometry()))
+          return ::testing::AssertionFailure()
+                 << "\"" << pane->text().toStdString() << "\" over \"" << other->text().toStdString() << "\"";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // ... and each shows its whole text.
+  static ::testing::AssertionResult sideBySideWhole(CChildFrame* window) {
+    for (const QLabel* pane : shownPanes(window))
+      if (!ShowsWholeText(*pane))
+        return ::testing::AssertionFailure() << "\"" << pane->text().toStdString() << "\" cut";
+    return sideBySide(window);
+  }
+};
 
 ChildFrameOptions QuickBattery() {
   ChildFrameOptions options = FakeChildFrameSite::testOptions();
@@ -154,7 +183,9 @@ TEST_F(BatteryWindowTest, BatteryStatusFromTheWorkerRunsTheCheck) {
   EXPECT_EQ(batteryWarnings.size(), 1u);
 }
 
-TEST_F(BatteryWindowTest, EveryPaneShowsItsWidestTextWholeAndALongerStatusWidensTheWindow) {
+TEST_F(BatteryWindowTest, EveryPaneShowsItsWidestTextWholeAndALongerStatusOrTheUnsavedCountWidensTheWindow) {
+  // An MDI area with room for the widest line.
+  site->mdiArea()->window()->resize(1200, 600);
   auto camera = makeCamera();
   camera->setBatteryLevel(100);
   CChildFrame* window = attach(std::move(camera), nullptr, QuickBattery());
@@ -165,16 +196,38 @@ TEST_F(BatteryWindowTest, EveryPaneShowsItsWidestTextWholeAndALongerStatusWidens
        {"F=240 Z=21.0 LCD=Off", "F=240 Z=21.0 LCD=Off and a status far longer than that"}) {
     SCOPED_TRACE(status);
     window->SetStatusText(status);
-    pumpFor(5ms);
-    auto panes = window->findChild<QStatusBar*>()->findChildren<QLabel*>();
+    EXPECT_TRUE(pumpUntil([&] { return sideBySideWhole(window); })) << sideBySideWhole(window).message();
     // The count of unsaved pictures shows only while there are some.
-    panes.removeIf([](const QLabel* label) { return label->isHidden(); });
-    ASSERT_EQ(panes.size(), 5);
-    for (const QLabel* pane : panes) {
-      EXPECT_FALSE(pane->text().isEmpty());
-      EXPECT_TRUE(ShowsWholeText(*pane)) << pane->text().toStdString();
-    }
+    EXPECT_EQ(shownPanes(window).size(), 5);
   }
+
+  // The first unsaved picture brings its count into the line: the window
+  // grows, inside the MDI area, and no two panes share a place.
+  const int before = window->width();
+  takeOne(window);
+  ASSERT_EQ(window->UnsavedCountText(), QStringLiteral("Unsaved: 1"));
+  EXPECT_TRUE(pumpUntil([&] { return shownPanes(window).size() == 6 && sideBySideWhole(window); }))
+      << sideBySideWhole(window).message();
+  EXPECT_GT(window->width(), before);
+  EXPECT_LE(window->geometry().right(), site->mdiArea()->viewport()->width());
+
+  // A window made narrower than its line: the panes share its width, none over another.
+  window->resize(before / 2, window->height());
+  EXPECT_TRUE(pumpUntil([&] { return window->width() == before / 2 && sideBySide(window); }))
+      << sideBySide(window).message();
+
+  // Maximised, the window's own line is hidden and the count is in the main bar.
+  window->showMaximized();
+  ASSERT_TRUE(pumpUntil([&] { return window->isMaximized(); }));
+  EXPECT_FALSE(window->findChild<QStatusBar*>()->isVisible());
+  EXPECT_EQ(site->framePanes[6], QStringLiteral("Unsaved: 1"));
+  EXPECT_EQ(site->framePanes[5], QStringLiteral("Battery: 100%"));
+  takeOne(window);
+  EXPECT_EQ(site->framePanes[6], QStringLiteral("Unsaved: 2"));
+  window->showNormal();
+  ASSERT_TRUE(pumpUntil([&] { return !window->isMaximized(); }));
+  EXPECT_EQ(site->framePanes[6], QString());
+  EXPECT_EQ(window->UnsavedCountText(), QStringLiteral("Unsaved: 2"));
   delete window;
 }
 

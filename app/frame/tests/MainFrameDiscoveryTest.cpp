@@ -446,10 +446,10 @@ TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
   for (int pane = 1; pane <= 5; ++pane)
     frame.SetFramePaneText(pane, QString::number(pane));
   frame.SetFramePaneText(0, "ignored");
-  frame.SetFramePaneText(6, "ignored");
+  frame.SetFramePaneText(7, "ignored");
   for (int pane = 1; pane <= 5; ++pane)
     EXPECT_EQ(frame.PaneText(pane), QString::number(pane));
-  EXPECT_EQ(frame.PaneText(6), "");
+  EXPECT_EQ(frame.PaneText(7), "");
 
   // Each pane at least as wide as it always was, and wide enough for its widest texts.
   const char* widest[] = {"99 Cameras", "Loading: 100%", "Picture 999 of 999", "F=240 Z=21.0 LCD=Off",

@@ -5,6 +5,7 @@
 
 #include "app/frame/CommandIds.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
 
@@ -25,6 +26,23 @@ class MainFrameStatusBar : public FrameTest {
 protected:
   static QStatusBar* ownBar(CChildFrame* window) { return window->findChild<QStatusBar*>(); }
   static bool showsOwnBar(CChildFrame* window) { return ownBar(window) && ownBar(window)->isVisible(); }
+  // The room the main bar leaves its message, before its first shown pane.
+  static int messageRoom(CMainFrame& frame) {
+    int room = frame.statusBar()->width();
+    for (const QLabel* pane : frame.statusBar()->findChildren<QLabel*>())
+      if (pane->isVisible())
+        room = std::min(room, pane->x());
+    return room;
+  }
+  static int textWidth(CMainFrame& frame, const QString& text) {
+    return frame.statusBar()->fontMetrics().horizontalAdvance(text);
+  }
+  static bool unsavedPaneShown(CMainFrame& frame) {
+    const auto panes = frame.statusBar()->findChildren<QLabel*>();
+    return std::ranges::any_of(panes, [&](const QLabel* pane) {
+      return pane->isVisible() && pane->text() == QStringLiteral("Unsaved: 1");
+    });
+  }
   // The main bar's camera panes (message, loading, picture, status, battery).
   static std::vector<QString> framePanes(CMainFrame& frame) {
     return {frame.PaneText(0), frame.PaneText(2), frame.PaneText(3), frame.PaneText(4), frame.PaneText(5)};
@@ -48,11 +66,18 @@ TEST_F(MainFrameStatusBar, AfterMaximiseStatusBarToggleZoomAndRestoreTheMainBarF
   first->SetStatusText("first camera");
   second->SetStatusText("second camera");
 
-  // Maximised: the main bar carries the first camera's panes.
+  // Maximised: the main bar carries the first camera's panes, its count of
+  // unsaved pictures too.
+  ASSERT_EQ(first->UnsavedCountText(), QStringLiteral("Unsaved: 1"));
   first->showMaximized();
   ASSERT_TRUE(pumpUntil([&] { return first->isMaximized(); }));
   EXPECT_FALSE(showsOwnBar(first));
   EXPECT_EQ(frame.PaneText(4), QStringLiteral("first camera"));
+  EXPECT_EQ(frame.PaneText(6), QStringLiteral("Unsaved: 1"));
+  EXPECT_TRUE(unsavedPaneShown(frame));
+  // The frame widens for it: the message before the panes still shows whole.
+  EXPECT_TRUE(pumpUntil([&] { return messageRoom(frame) > textWidth(frame, frame.PaneText(0)); }))
+      << messageRoom(frame) << " for " << frame.PaneText(0).toStdString();
 
   ASSERT_TRUE(frame.RunCommand(cmd::ViewStatusBar));
   ASSERT_TRUE(frame.CommandState(cmd::Zoom100).enabled);
@@ -67,6 +92,9 @@ TEST_F(MainFrameStatusBar, AfterMaximiseStatusBarToggleZoomAndRestoreTheMainBarF
   EXPECT_TRUE(first->IsStatusBarShown());
   EXPECT_EQ(first->PaneText(3), QStringLiteral("first camera"));
   EXPECT_EQ(frame.PaneText(4), QString());
+  EXPECT_EQ(frame.PaneText(6), QString());
+  EXPECT_FALSE(unsavedPaneShown(frame));
+  EXPECT_EQ(first->PaneText(5), QStringLiteral("Unsaved: 1"));
 
   // Another camera active: nothing of the first one in the main bar, even as it changes.
   second->ActivateInMdiClient();

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,7 +29,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 using tarsel::frame::test::FakeClock;
@@ -195,6 +198,29 @@ TEST_F(MainFrameTimeLapse, ErrorsAreListedAndASaveErrorDuringATakeNeitherEndsItN
   EXPECT_EQ(picturesOfCamera(0), 2);
   EXPECT_EQ(dialog.Errors().size(), 2u);
   EXPECT_TRUE(m_errors.empty());
+}
+
+TEST(TimeLapseErrorList, AtItsDefaultSizeEveryColumnHoldsItsHeaderAndItsRowsWhole) {
+  // Texts longer than a share of the default width, that fit together on the offscreen screen.
+  CTimedTakeError full(static_cast<long>(0x81020002u), "Disk full.");
+  full.SetPlace("Bench camera one", "/srv/pictures/bench");
+  CTimedTakeError refused(static_cast<long>(0x81040010u), "Refused.");
+  refused.SetPlace("Orchard camera", "ftp://orchard/2026");
+  CDisplayErrorsDlg list({full, refused});
+  list.show();
+  QTreeWidget* tree = list.List();
+  const QAbstractItemView& rows = *tree;
+  // Laid out: the columns take the list's whole width.
+  ASSERT_TRUE(pumpUntil([&] { return tree->header()->length() >= tree->viewport()->width(); }));
+  std::vector<QString> cut;
+  for (int column = 0; column < tree->columnCount(); ++column) {
+    const int needed = std::max(tree->header()->sectionSizeHint(column), rows.sizeHintForColumn(column));
+    if (tree->columnWidth(column) < needed)
+      cut.push_back(tree->headerItem()->text(column));
+  }
+
+  EXPECT_EQ(cut, std::vector<QString>{});
+  EXPECT_GE(list.width(), 640);
 }
 
 TEST_F(MainFrameTimeLapse, WithoutCamerasEveryIntervalAddsNoCamerasError) {

@@ -1,7 +1,8 @@
-// The bitmap button, the combo box with its stand-in and the wrapping label
-// of a check box, on offscreen widgets.
+// The bitmap button, the combo box with its stand-in, the wrapping label of
+// a check box and a window kept as wide as its title, on offscreen widgets.
 #include "app/ui/ButtonTP.h"
 #include "app/ui/CheckBoxLabel.h"
+#include "app/ui/DialogControls.h"
 #include "app/ui/ExtComboBox.h"
 #include "app/ui/SelectComboItemByData.h"
 
@@ -9,9 +10,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -207,4 +212,30 @@ TEST(CheckBoxLabel, WrapsItsTextTogglesTheBoxWhenClickedAndGreysOutWithIt) {
   EXPECT_FALSE(label->isEnabled());
   click(label);
   EXPECT_FALSE(box->isChecked());
+}
+
+TEST(FitWindowTitle, TheWindowHoldsItsTitleWhenShownAndALongerOneLaterButStaysOnTheScreen) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(new QLabel(QStringLiteral("Ok"), &window));
+  window.setWindowTitle(QStringLiteral("Download All Pictures - Greenhouse"));
+  tarsel::ui::FitWindowTitle(&window);
+  window.show();
+  EXPECT_GT(window.width(), metrics.horizontalAdvance(window.windowTitle()));
+  // The contents' own height.
+  EXPECT_EQ(window.height(), window.sizeHint().height());
+
+  // A longer title while shown widens the window, and the user cannot make it narrower.
+  window.setWindowTitle(QStringLiteral("Download All Pictures - Greenhouse camera on the north bench"));
+  QCoreApplication::sendPostedEvents(&window, QEvent::LayoutRequest);
+  EXPECT_GT(window.width(), metrics.horizontalAdvance(window.windowTitle()));
+  EXPECT_GT(window.minimumWidth(), metrics.horizontalAdvance(window.windowTitle()));
+
+  // A title longer than the screen: the window stays on it.
+  window.setWindowTitle(QString(400, QLatin1Char('W')));
+  QCoreApplication::sendPostedEvents(&window, QEvent::LayoutRequest);
+  EXPECT_LE(window.width(), window.screen()->availableGeometry().width());
 }

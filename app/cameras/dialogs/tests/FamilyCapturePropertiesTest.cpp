@@ -84,6 +84,9 @@ TYPED_TEST(FamilyCaptureProperties, ADisconnectedCameraShowsNothingAndGetsNothin
   this->m_rig.setDigitalZoom(opened);
   this->open();
   ASSERT_TRUE(this->m_dialog);
+  // The title, the camera's name, shows whole.
+  EXPECT_TRUE(pumpUntil([&] { return HoldsItsTitle(*this->m_dialog); }, kPatience))
+      << this->m_dialog->windowTitle().toStdString() << " in " << this->m_dialog->width();
   ICameraHiLevel& camera = this->m_window->camera();
   EXPECT_EQ(camera.NotifyCaptureProperties(2), 0);
   for (int id = 1021; id <= 1029; ++id) {

@@ -20,6 +20,9 @@
 #include "platform/testsupport/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,15 @@ inline constexpr std::chrono::seconds kPatience{60};
 
 template <class Control> Control* control(QWidget* dialog, int id) {
   return dialog->findChild<Control*>(tarsel::ui::ControlName(id));
+}
+
+// Whether a window is wider than its title in the bold font window managers
+// draw titles in.
+inline bool HoldsItsTitle(const QWidget& window) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  return !window.windowTitle().isEmpty() &&
+         window.width() > QFontMetrics(bold).horizontalAdvance(window.windowTitle());
 }
 
 inline void click(QWidget* dialog, int id) {

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -327,9 +329,18 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
   std::string cardAfterFailure;
   QString statusAfterFailure;
   QString statusAtTheEnd;
+  // The bar's value and maximum where each run ended.
+  std::pair<int, int> barAfterFailure;
+  std::pair<int, int> barAtTheEnd;
+  const auto bar = [](CDownloadAllPicturesDlg& dialog) {
+    const auto* progress = control<QProgressBar>(&dialog, CDownloadAllPicturesDlg::IDC_PROGRESS);
+    return std::make_pair(progress->value(), progress->maximum());
+  };
+  bool holdsTitle = false;
   int step = 0;
   downloadAll([&](CDownloadAllPicturesDlg& dialog) {
     if (step == 0 && control<QWidget>(&dialog, 1)->isEnabled()) {
+      holdsTitle = HoldsItsTitle(dialog);
       control<QLineEdit>(&dialog, CDownloadAllPicturesDlg::IDC_FOLDER)
           ->setText(QString::fromStdString(target + "/"));
       control<QCheckBox>(&dialog, CDownloadAllPicturesDlg::IDC_DELETE)->setChecked(true);
@@ -338,11 +349,13 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
     } else if (step == 1 && !dialog.IsRunning()) {
       cardAfterFailure = m_rig.ctl("pictures 0");
       statusAfterFailure = control<QLabel>(&dialog, CDownloadAllPicturesDlg::IDC_STATUS)->text();
+      barAfterFailure = bar(dialog);
       fs::remove(target + "/SIM_0002.JPG");
       click(&dialog, 1);
       step = 2;
     } else if (step == 2 && !dialog.IsRunning()) {
       statusAtTheEnd = control<QLabel>(&dialog, CDownloadAllPicturesDlg::IDC_STATUS)->text();
+      barAtTheEnd = bar(dialog);
       click(&dialog, 2);
       return true;
     }
@@ -355,6 +368,10 @@ TEST_F(CameraLinkDialogs, DownloadAllCopiesTheCardWithItsTimesErasesOnlyWrittenF
   EXPECT_NE(cardAfterFailure.find("SIM_0002.JPG"), std::string::npos);
   EXPECT_EQ(statusAfterFailure, "1 of 4 pictures copied.");
   EXPECT_EQ(statusAtTheEnd, "3 of 3 pictures copied.");
+  EXPECT_TRUE(holdsTitle);
+  // The bar tells the same: one of four handled when the run failed, full at the end.
+  EXPECT_EQ(barAfterFailure, std::make_pair(1, 4));
+  EXPECT_EQ(barAtTheEnd, std::make_pair(3, 3));
   ASSERT_EQ(m_errors.size(), 1u);
   EXPECT_NE(m_errors[0].find(target + "/SIM_0002.JPG"), std::string::npos) << m_errors[0];
   // The second run copied the rest and erased all but the protected one,
