@@ -31,6 +31,7 @@ packages=(
   python3-pyftpdlib
   clang-format
   desktop-file-utils
+  xvfb
 )
 
 sudo=()

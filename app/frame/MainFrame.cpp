@@ -348,6 +348,8 @@ void CMainFrame::NotifyPreviewBusy(bool busy) {
 void CMainFrame::OnStartup() {
   if (m_destroyed)
     return;
+  // First: copies this run writes from now on are no news of the last run.
+  tarsel::ui::Guard(this, [this] { TellRescuedPictures(); });
   tarsel::ui::Guard(this, [this] {
     bool notifications = false;
     if (const auto user = tarsel::settings::OpenUserSettings(m_settings, true))
@@ -397,7 +399,6 @@ void CMainFrame::OnStartup() {
           ShowCaptureDialogFor(active);
     }
   });
-  tarsel::ui::Guard(this, [this] { TellRescuedPictures(); });
   m_startupDone = true;
   UpdateCommands();
 }
@@ -485,8 +486,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     while (!m_closeWithoutAsking && std::ranges::any_of(CameraWindows(), &CChildFrame::HasUnsavedPictures)) {
       const int answer =
           AskUser(this, IDS_SAVE_BEFORE_EXIT, tarsel::ui::Buttons::YesNoCancel, tarsel::ui::Icon::Question);
-      if (m_closeWithoutAsking || answer == tarsel::ui::IDNO)
+      if (m_closeWithoutAsking)
         break;
+      if (answer == tarsel::ui::IDNO) {
+        DiscardRescueCopies();
+        break;
+      }
       if (answer != tarsel::ui::IDYES || SaveUnsaved() == kCancelled) {
         kept = true;
         return;
