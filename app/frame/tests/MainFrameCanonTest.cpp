@@ -520,7 +520,8 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   const std::string taken = lastPayload();
   EXPECT_TRUE(picturesIn(rescue).empty());
 
-  // While the question is open the picture is on disk already; "Cancel" keeps both.
+  // While the question is open the picture is on disk already, numbered as an
+  // interactive save would propose it; "Cancel" keeps both.
   std::vector<std::map<std::string, std::string>> whileAsked;
   const auto previous =
       tarsel::ui::SetAskUserHook([&](const QString&, tarsel::ui::Buttons, tarsel::ui::Icon) {
@@ -531,7 +532,7 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   ASSERT_TRUE(pumpUntil([&] { return whileAsked.size() == 1; }, kPatience));
   pumpFor(100ms);
   EXPECT_TRUE(frame.isVisible());
-  const std::map<std::string, std::string> expected = {{"Owner (Sim Camera A)0001.JPG", taken}};
+  const std::map<std::string, std::string> expected = {{"Owner (Sim Camera A)0000.JPG", taken}};
   EXPECT_TRUE(whileAsked[0] == expected) << testing::PrintToString(whileAsked[0].size());
   EXPECT_TRUE(picturesIn(rescue) == expected);
 
@@ -543,7 +544,7 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   EXPECT_TRUE(picturesIn(rescue).empty());
   EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
   const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
-  EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner (Sim Camera A)0001.JPG\" was removed"),
+  EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner (Sim Camera A)0000.JPG\" was removed"),
             std::string::npos)
       << log;
 }
