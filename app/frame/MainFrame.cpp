@@ -498,8 +498,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
       }
     }
     // Nobody can be asked: nothing unsaved is lost, it waits in the rescue folder.
-    if (m_closeWithoutAsking)
+    if (m_closeWithoutAsking) {
       RescueUnsavedPictures();
+      emit unsavedPicturesRescued();
+    }
     if (SaveQueueLength() > 0 && !m_closeWithoutAsking) {
       const int answer =
           AskUser(this, IDS_STILL_SAVING, tarsel::ui::Buttons::OkCancel, tarsel::ui::Icon::Question);

@@ -227,6 +227,9 @@ signals:
   // The frame closed: its windows and cameras are gone. The program ends
   // here, whatever other top-level window (help, a tool window) is open.
   void closed();
+  // A close that could not ask has written the unsaved pictures to disk;
+  // the windows and cameras go next.
+  void unsavedPicturesRescued();
 
 protected:
   bool event(QEvent* event) override;

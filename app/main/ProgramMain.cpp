@@ -2,6 +2,7 @@
 
 #include "app/host/ConnectedCameraHost.h"
 #include "app/host/TarselEvents.h"
+#include "app/main/EndDeadline.h"
 #include "app/main/EnvHooks.h"
 #include "app/main/ExitRescue.h"
 #include "app/main/TerminationSignals.h"
@@ -67,6 +68,10 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
 
   int exitCode = 0;
   {
+    // Made first, gone last: it bounds the rest of the end once a close that
+    // could not ask has the unsaved pictures on disk.
+    tarsel::program::EndDeadline endDeadline;
+    bool forced = false;
     tarsel::program::EnvHooks hooks;
     CTarselMApp app(std::move(options));
     // Installed for the whole run: a signal during start-up closes the frame
@@ -75,7 +80,7 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
     tarsel::program::TerminationSignals terminations;
     int requests = 0;
     QObject::connect(&terminations, &tarsel::program::TerminationSignals::terminationRequested, &app,
-                     [&app, &requests](int signalNumber) {
+                     [&app, &requests, &forced](int signalNumber) {
                        try {
                          // The first request asks about unsaved pictures, open
                          // boxes or not; a second one rescues them and ends, and
@@ -84,8 +89,10 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
                          // to answer: it is a second request at once.
                          const bool hangUp = signalNumber == SIGHUP;
                          const bool mayAsk = ++requests == 1 && !hangUp;
-                         if (!mayAsk)
+                         if (!mayAsk) {
+                           forced = true;
                            QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
+                         }
                          CMainFrame* frame = app.MainFrame();
                          if (frame && !frame->IsClosed())
                            frame->RequestClose(mayAsk);
@@ -99,20 +106,25 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
                      });
     // The session ends: nobody is left to answer, the unsaved pictures are
     // rescued and the program ends.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &app, [&app](QSessionManager&) {
-      try {
-        if (CMainFrame* frame = app.MainFrame())
-          frame->RequestClose(false);
-      } catch (...) {
-        // Nothing more can be done when the session ends.
-      }
-    });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &app,
+                     [&app, &forced](QSessionManager&) {
+                       try {
+                         forced = true;
+                         if (CMainFrame* frame = app.MainFrame())
+                           frame->RequestClose(false);
+                       } catch (...) {
+                         // Nothing more can be done when the session ends.
+                       }
+                     });
     if (app.InitInstance()) {
       // The program ends with its frame, though a help or tool window is
       // still open.
-      if (CMainFrame* frame = app.MainFrame())
+      if (CMainFrame* frame = app.MainFrame()) {
         QObject::connect(frame, &CMainFrame::closed, &application, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        QObject::connect(frame, &CMainFrame::unsavedPicturesRescued, &application,
+                         [&endDeadline] { endDeadline.Arm(); });
+      }
       // The display going away ends the process from inside the event loop:
       // the pictures that exist only here are written first.
       const tarsel::program::ExitRescue lastChance([&app] {
@@ -124,6 +136,13 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
         frame->RescueUnsavedPictures();
       });
       exitCode = QApplication::exec();
+      // The event loop ended before the frame could close (a second request
+      // ends it within a second): the pictures go to disk now, then the rest
+      // of the end is bounded as well.
+      if (CMainFrame* frame = app.MainFrame(); forced && frame && !frame->IsClosed()) {
+        frame->RescueUnsavedPictures();
+        endDeadline.Arm();
+      }
     } else {
       // A start-up that failed is not a success, whatever shut-down answers.
       exitCode = EXIT_FAILURE;
