@@ -249,9 +249,10 @@ void CChildFrame::BeginFocusSeries() {
     const bool allRescued = std::all_of(unsaved.begin(), unsaved.end(), [this](IPictureFromCamera* picture) {
       return m_rescueCopies->Has(picture);
     });
-    if (allRescued)
-      m_rescueCopies->LeaveAll();
-    const std::vector<std::string> places = m_rescueCopies->Folder().TakeNotice();
+    // Told now, so the next start does not tell of them again; the copies of
+    // other windows keep their notice.
+    const std::vector<std::string> places =
+        allRescued ? m_rescueCopies->LeaveAll(true) : std::vector<std::string>();
     if (!places.empty())
       tarsel::ui::AskUser(this,
                           tr("The pictures of this window that were not saved are kept in the folder \"%1\". "

@@ -3,6 +3,7 @@
 #include "env/ErrorReport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace tarsel::saving {
@@ -47,8 +48,16 @@ void RescueCopies::DiscardAll() {
     Remove(copy);
 }
 
-void RescueCopies::LeaveAll() {
-  m_copies.clear();
+std::vector<std::string> RescueCopies::LeaveAll(bool told) {
+  std::vector<std::string> folders;
+  for (const Copy& copy : std::exchange(m_copies, {})) {
+    if (told)
+      RescueFolder::Told(copy.path);
+    std::string folder = std::filesystem::path(copy.path).parent_path().string();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  return folders;
 }
 
 } // namespace tarsel::saving

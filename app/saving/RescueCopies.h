@@ -30,9 +30,9 @@ public:
   void Discard(IPictureFromCamera* picture);
   void DiscardAll();
   // The copies stay where they are as the pictures' rescue; they are no
-  // longer followed.
-  void LeaveAll();
-  RescueFolder& Folder() { return m_folder; }
+  // longer followed. Returns their folders, each once. With `told` the user
+  // has just been told where they are: the next start does not tell again.
+  std::vector<std::string> LeaveAll(bool told = false);
 
 private:
   struct Copy {

@@ -197,8 +197,13 @@ std::string RescueFolder::Rescue(IPictureFromCamera& picture, const std::string&
 bool RescueFolder::Remove(const std::string& path) {
   std::error_code error;
   const bool removed = std::filesystem::remove(path, error);
-  std::filesystem::remove(FolderOf(path) + "/" + kMarks + "/" + NameOf(path), error);
+  Told(path);
   return removed;
+}
+
+void RescueFolder::Told(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(FolderOf(path) + "/" + kMarks + "/" + NameOf(path), error);
 }
 
 std::vector<std::string> RescueFolder::TakeNotice() {

@@ -52,6 +52,8 @@ public:
   std::string Rescue(IPictureFromCamera& picture, const std::string& cameraName, const std::string& name);
   // Removes a file Rescue wrote, and its mark: its picture is safe now.
   static bool Remove(const std::string& path);
+  // The user was told of a file Rescue wrote: its mark goes, the file stays.
+  static void Told(const std::string& path);
   // The folders (this one, then the second place) that received pictures
   // since the last notice; their marks go, so the caller tells the user once.
   std::vector<std::string> TakeNotice();

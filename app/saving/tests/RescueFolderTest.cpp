@@ -94,12 +94,22 @@ TEST(RescueFolder, AWindowsCopyStaysUntilItsPictureIsSavedOrDiscardedOrLeftForGo
   EXPECT_FALSE(copies.Has(first.get()));
   EXPECT_EQ(NamesIn(home.file("Rescued")), (std::set<std::string>{".rescued-not-told", "Cam0002.JPG"}));
   // Left for good: the copy is the picture's rescue, whatever happens to the picture next.
-  copies.LeaveAll();
+  EXPECT_EQ(copies.LeaveAll(), std::vector<std::string>{home.file("Rescued")});
   copies.Discard(second.get());
   ASSERT_TRUE(copies.Keep(third.get(), "Cam", "Cam0003.JPG"));
   copies.DiscardAll();
   EXPECT_EQ(NamesIn(home.file("Rescued")), (std::set<std::string>{".rescued-not-told", "Cam0002.JPG"}));
   EXPECT_EQ(tarsel::test::readFile(home.file("Rescued/Cam0002.JPG")), "second");
+  // Copies the user was told of as they were left are no news at the next start; the others are.
+  RescueFolder folder(home.file("Rescued"), home.file("second"));
+  ASSERT_TRUE(copies.Keep(third.get(), "Cam", "Cam0003.JPG"));
+  EXPECT_EQ(copies.LeaveAll(true), std::vector<std::string>{folder.Path()});
+  EXPECT_EQ(folder.TakeNotice(), std::vector<std::string>{folder.Path()});
+  ASSERT_TRUE(RescueFolder::Remove(folder.Path() + "/Cam0002.JPG"));
+  ASSERT_TRUE(copies.Keep(first.get(), "Cam", "Cam0001.JPG"));
+  copies.LeaveAll(true);
+  EXPECT_TRUE(folder.TakeNotice().empty());
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Cam0001.JPG"));
 }
 
 TEST(RescueFolder, ADataFolderThatCannotTakePicturesSendsThemToTheSecondPlaceOfTheUsersOwn) {
