@@ -38,6 +38,7 @@ packages=(
   python3-pyftpdlib
   clang-format
   desktop-file-utils
+  xvfb
 )
 
 sudo=()

@@ -14,6 +14,7 @@
 #include "app/host/TarselEvents.h"
 #include "app/host/WaitEvent.h"
 #include "app/pictures/CamExtraCommand.h"
+#include "app/saving/RescueCopies.h"
 #include "app/saving/SaveInfoFile.h"
 #include "app/settings/SettingsAccess.h"
 #include "app/ui/CameraConnectGuard.h"
@@ -51,7 +52,8 @@ void CChildFrame::Guarded(const std::function<void()>& action) {
 }
 
 CChildFrame::CChildFrame(IChildFrameSite* site, Options options, QWidget* parent)
-    : QMdiSubWindow(parent), m_site(site), m_options(options) {
+    : QMdiSubWindow(parent), m_site(site), m_options(options),
+      m_rescueCopies(std::make_unique<tarsel::saving::RescueCopies>()) {
   tarsel::host::ReserveTarselEventTypes();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowIcon(tarsel::frame::WindowIcon(tarsel::frame::kCameraWindowIcon));
@@ -168,11 +170,16 @@ void CChildFrame::AttachCamera(ICameraHiLevel* camera) {
         m_site->ClosePreview(this);
       if (ICameraHiLevel* previous = m_host->GetCamera())
         previous->CloseCaptureProperties();
+      // The pictures of the camera that goes were never given up by the user.
+      KeepUnsavedOnDisk(false);
+      m_rescueCopies->LeaveAll();
       m_host->Stop();
       m_host.reset();
       QCoreApplication::removePostedEvents(this, WM_TARSEL_CAMERA_STATUS);
     }
     m_host = std::move(host);
+    // A picture saved or discarded needs its copy no more.
+    m_host->SetUnsavedEndHandler([this](IPictureFromCamera* picture) { m_rescueCopies->Discard(picture); });
     // A new host starts at its own zoom; its first picture chooses the opening one.
     m_zoom = static_cast<std::uint32_t>(m_host->GetZoomDivisor());
     m_openingZoomPending = true;
@@ -488,8 +495,10 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
                                            tarsel::ui::Icon::Question);
     if (!alive)
       return;
-    if (answer == tarsel::ui::IDNO)
+    if (answer == tarsel::ui::IDNO) {
+      DiscardRescueCopies();
       break;
+    }
     // A picture whose save was cancelled or failed is not thrown away: the
     // window stays open with it.
     if (answer != tarsel::ui::IDYES || SaveUnsavedPictures() != 0) {

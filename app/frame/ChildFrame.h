@@ -19,7 +19,10 @@
 // Unsaved pictures: each picture is marked unsaved from its transfer until a
 // saver reports it saved (the host keeps the marks); the window's status
 // line counts them. Save All and the close question save every one that no
-// queued save follows.
+// queued save follows. A picture that exists only here is copied into the
+// rescue folder while it is at risk: at once when its save fails, and when
+// the frame asks for it (a close request from outside, an end that cannot
+// ask); the copy goes when the picture is saved or the user discards it.
 //
 // Failure: command and event handlers never let an exception out; they
 // report it through the one user-interface guard (tarsel::ui::Guard, this
@@ -49,6 +52,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CSaveInfoFile;
@@ -68,6 +72,7 @@ class CConnectedCameraHost;
 class CameraStatusEvent;
 } // namespace tarsel::host
 namespace tarsel::saving {
+class RescueCopies;
 class SaveOutcomeEvent;
 } // namespace tarsel::saving
 
@@ -135,6 +140,12 @@ public:
   // The same for every picture that HasUnsavedPictures counts, in series
   // order: 0 when all of them were saved.
   HRESULT SaveUnsavedPictures();
+  // Writes each unsaved picture (every one, or only those HasUnsavedPictures
+  // counts) that has no copy yet into the rescue folder, named after the
+  // camera and its number.
+  void KeepUnsavedOnDisk(bool waitingOnly);
+  // The user chose to lose the unsaved pictures: their copies go too.
+  void DiscardRescueCopies();
   void ActivateInMdiClient();
 
   // ICameraWindow (the camera families' dialogs and pages)
@@ -218,7 +229,12 @@ private:
   void OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome);
   // Follows a queued save of `picture`, which the take kept on the card
   // until its save (card) or left there for good: held when neither.
-  void FollowSave(IPictureFromCamera* picture, const CardPicture& card, bool leftInCamera);
+  // `counter` is the number its save names it with.
+  void FollowSave(IPictureFromCamera* picture, const CardPicture& card, bool leftInCamera,
+                  std::uint32_t counter);
+  // The name of the picture's copy in the rescue folder: the camera's name
+  // and the number its save has (the window's next number when none).
+  std::string RescueNameOf(IPictureFromCamera* picture, std::uint32_t counter) const;
   // An automatic save follows this window's own takes now.
   bool AutoSaveFollowsTake() const;
   void OnSynchronizedPicture(tarsel::host::CameraStatusEvent& event);
@@ -271,6 +287,7 @@ private:
   struct FollowedSave {
     CRefPtr<IPictureFromCamera> picture;
     CardPicture card;
+    std::uint32_t counter = 0;
   };
   std::vector<FollowedSave> m_followedSaves;
   bool m_heldLimitTold = false;
@@ -285,6 +302,7 @@ private:
   QString m_title;
   QString m_cameraName;
   std::unique_ptr<CSaveInfoFile> m_saveInfo;
+  std::unique_ptr<tarsel::saving::RescueCopies> m_rescueCopies;
   QStatusBar* m_statusBar = nullptr;
   bool m_statusBarShown = true;
   // The MDI area's active window: only that one writes into the main bar.

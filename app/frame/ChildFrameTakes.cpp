@@ -13,6 +13,7 @@
 #include "app/host/TarselEvents.h"
 #include "app/host/WaitEvent.h"
 #include "app/pictures/CamExtraCommand.h"
+#include "app/saving/RescueCopies.h"
 #include "app/saving/RescueFolder.h"
 #include "app/saving/SaveOutcomeEvent.h"
 #include "app/ui/CameraConnectGuard.h"
@@ -29,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
@@ -45,6 +47,14 @@ namespace {
 // A picture left in the camera keeps the camera's file name.
 constexpr std::uint32_t kLeftInCameraOption =
     ICameraHiLevel::kLeaveInCamera | ICameraHiLevel::kNameAfterCameraFile;
+
+// The folders that hold rescued pictures, as a notice names them.
+QString JoinedPlaces(const std::vector<std::string>& places) {
+  QStringList quoted;
+  for (const std::string& place : places)
+    quoted << QString::fromStdString(place);
+  return quoted.join(QStringLiteral("\" and \""));
+}
 
 bool LeavesInCamera(const ICamExtraCommand* command) {
   return command && (command->GetOption() & ICameraHiLevel::kLeaveInCamera) != 0;
@@ -233,17 +243,21 @@ void CChildFrame::BeginFocusSeries() {
   // user is told where at once. One that cannot be written there keeps the
   // window's pictures: the samples then join them, without the strip.
   const std::vector<IPictureFromCamera*> unsaved = m_host->UnsavedPictures(true);
-  bool allRescued = true;
   if (!unsaved.empty()) {
     const QPointer<CChildFrame> alive(this);
-    tarsel::saving::RescueFolder rescue;
-    for (IPictureFromCamera* picture : unsaved)
-      allRescued = !rescue.Rescue(*picture, m_cameraName.toStdString()).empty() && allRescued;
-    if (rescue.TakeNotice())
+    KeepUnsavedOnDisk(true);
+    const bool allRescued = std::all_of(unsaved.begin(), unsaved.end(), [this](IPictureFromCamera* picture) {
+      return m_rescueCopies->Has(picture);
+    });
+    // Told now, so the next start does not tell of them again; the copies of
+    // other windows keep their notice.
+    const std::vector<std::string> places =
+        allRescued ? m_rescueCopies->LeaveAll(true) : std::vector<std::string>();
+    if (!places.empty())
       tarsel::ui::AskUser(this,
                           tr("The pictures of this window that were not saved are kept in the folder \"%1\". "
                              "The error log lists each one.")
-                              .arg(QString::fromStdString(rescue.Path())),
+                              .arg(JoinedPlaces(places)),
                           tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Information);
     if (!alive || !m_host || !allRescued)
       return;
@@ -382,9 +396,9 @@ void CChildFrame::OnPictureTaken(CameraStatusEvent& event) {
       info->SetNamingMode(user->GetLeavePictureInCamera() ? 3 : 0);
       if (m_site->QueuePictureSave(current, info, m_cameraName.toUtf8().constData(), this)) {
         if (current == picture)
-          FollowSave(current, event.cardPicture(), event.leftInCamera());
+          FollowSave(current, event.cardPicture(), event.leftInCamera(), info->GetCounter());
         else
-          FollowSave(current, {}, false);
+          FollowSave(current, {}, false, info->GetCounter());
         m_host->MarkSeriesForReplace();
         info->SetCounter(info->GetCounter() + 1);
       }
@@ -447,7 +461,8 @@ void CChildFrame::OnSynchronizedPicture(CameraStatusEvent& event) {
   });
   if (m_site && m_site->QueueSynchronizedSave(picture, m_cameraName.toUtf8().constData(), 0,
                                               TakeCounter(event), TakeSaveFlag(event), this)) {
-    FollowSave(picture, event.cardPicture(), event.leftInCamera());
+    FollowSave(picture, event.cardPicture(), event.leftInCamera(),
+               static_cast<std::uint32_t>(TakeCounter(event)));
     m_host->MarkSeriesForReplace();
   }
   ShowUnsavedCount();
@@ -472,14 +487,43 @@ void CChildFrame::OnSynchronizedFailure(CameraStatusEvent& event, HRESULT code) 
 
 // Automatic saves ---------------------------------------------------------------
 
-void CChildFrame::FollowSave(IPictureFromCamera* picture, const CardPicture& card, bool leftInCamera) {
+void CChildFrame::FollowSave(IPictureFromCamera* picture, const CardPicture& card, bool leftInCamera,
+                             std::uint32_t counter) {
   if (!picture)
     return;
   // Until its saver reports it saved, a picture no card keeps exists only here.
   if (!card.IsKnown() && !leftInCamera)
     m_host->HoldPicture(picture);
   m_host->MarkUnsaved(picture, true);
-  m_followedSaves.push_back({CRefPtr<IPictureFromCamera>(picture), card});
+  m_followedSaves.push_back({CRefPtr<IPictureFromCamera>(picture), card, counter});
+}
+
+std::string CChildFrame::RescueNameOf(IPictureFromCamera* picture, std::uint32_t counter) const {
+  const CRefPtr<ITarselConfigSettings> user = UserSettings(true);
+  const auto digits = static_cast<std::int32_t>(user ? user->GetNumDigitsInCounter() : 4);
+  return tarsel::saving::RescueFolder::NameFor(*picture, m_cameraName.toStdString(), counter, digits);
+}
+
+void CChildFrame::KeepUnsavedOnDisk(bool waitingOnly) {
+  if (!m_host)
+    return;
+  for (IPictureFromCamera* picture : m_host->UnsavedPictures(waitingOnly)) {
+    if (m_rescueCopies->Has(picture))
+      continue;
+    // A picture whose save is queued has the number of that save.
+    const auto followed =
+        std::find_if(m_followedSaves.begin(), m_followedSaves.end(),
+                     [picture](const FollowedSave& save) { return save.picture.get() == picture; });
+    ISaveInfo* info = SaveInfo();
+    const std::uint32_t counter = followed != m_followedSaves.end() ? followed->counter
+                                  : info                            ? info->GetCounter()
+                                                                    : 1;
+    m_rescueCopies->Keep(picture, m_cameraName.toStdString(), RescueNameOf(picture, counter));
+  }
+}
+
+void CChildFrame::DiscardRescueCopies() {
+  m_rescueCopies->DiscardAll();
 }
 
 void CChildFrame::OnSaveOutcome(const SaveOutcomeEvent& outcome) {
@@ -490,10 +534,17 @@ void CChildFrame::OnSaveOutcome(const SaveOutcomeEvent& outcome) {
     return;
   const FollowedSave save = std::move(*followed);
   m_followedSaves.erase(followed);
-  // Not saved: a picture on the card stays there (still marked unsaved),
-  // one that exists nowhere else stays held and waits for the user's save.
-  if (!outcome.saved() || !m_host)
+  if (!m_host)
     return;
+  // Not saved: a picture on the card stays there (still marked unsaved),
+  // one that exists nowhere else stays held, waits for the user's save and
+  // is copied to the rescue folder at once.
+  if (!outcome.saved()) {
+    if (m_host->IsHeld(save.picture.get()))
+      m_rescueCopies->Keep(save.picture.get(), m_cameraName.toStdString(),
+                           RescueNameOf(save.picture.get(), save.counter));
+    return;
+  }
   m_host->MarkSaved(save.picture.get());
   ShowUnsavedCount();
   if (save.card.IsKnown() && GetCamera() && !m_disconnected)

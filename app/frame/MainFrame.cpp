@@ -371,6 +371,8 @@ void CMainFrame::NotifyPreviewBusy(bool busy) {
 void CMainFrame::OnStartup() {
   if (m_destroyed)
     return;
+  // First: copies this run writes from now on are no news of the last run.
+  tarsel::ui::Guard(this, [this] { TellRescuedPictures(); });
   tarsel::ui::Guard(this, [this] {
     bool notifications = false;
     if (const auto user = tarsel::settings::OpenUserSettings(m_settings, true))
@@ -420,7 +422,6 @@ void CMainFrame::OnStartup() {
           ShowCaptureDialogFor(active);
     }
   });
-  tarsel::ui::Guard(this, [this] { TellRescuedPictures(); });
   m_startupDone = true;
   UpdateCommands();
 }
@@ -508,16 +509,22 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     while (!m_closeWithoutAsking && std::ranges::any_of(CameraWindows(), &CChildFrame::HasUnsavedPictures)) {
       const int answer =
           AskUser(this, IDS_SAVE_BEFORE_EXIT, tarsel::ui::Buttons::YesNoCancel, tarsel::ui::Icon::Question);
-      if (m_closeWithoutAsking || answer == tarsel::ui::IDNO)
+      if (m_closeWithoutAsking)
         break;
+      if (answer == tarsel::ui::IDNO) {
+        DiscardRescueCopies();
+        break;
+      }
       if (answer != tarsel::ui::IDYES || SaveUnsaved() == kCancelled) {
         kept = true;
         return;
       }
     }
     // Nobody can be asked: nothing unsaved is lost, it waits in the rescue folder.
-    if (m_closeWithoutAsking)
+    if (m_closeWithoutAsking) {
       RescueUnsavedPictures();
+      emit unsavedPicturesRescued();
+    }
     if (SaveQueueLength() > 0 && !m_closeWithoutAsking) {
       const int answer =
           AskUser(this, IDS_STILL_SAVING, tarsel::ui::Buttons::OkCancel, tarsel::ui::Icon::Question);

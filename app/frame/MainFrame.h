@@ -204,10 +204,11 @@ public:
   // are written to the rescue folder first (RescueUnsavedPictures).
   void CloseWithoutAsking() { m_closeWithoutAsking = true; }
   // A close request from outside the windows (a termination signal, the
-  // session's end). The first one that may ask closes the open boxes and
-  // dialogs (as their Cancel does), then closes the frame as File > Exit
-  // does, asking about unsaved pictures; a later one, or one that may not
-  // ask, closes without asking. The frame closes once the boxes are gone.
+  // session's end). The first one that may ask writes the pictures it asks
+  // about into the rescue folder, closes the open boxes and dialogs (as
+  // their Cancel does), then closes the frame as File > Exit does, asking
+  // about unsaved pictures; a later one, or one that may not ask, closes
+  // without asking. The frame closes once the boxes are gone.
   void RequestClose(bool mayAsk);
   // The frame has closed (its windows and cameras are gone).
   bool IsClosed() const { return m_destroyed; }
@@ -215,6 +216,9 @@ public:
   // folder (tarsel::saving::RescueFolder) and logs each; a picture that
   // cannot be written is logged and stays unsaved.
   void RescueUnsavedPictures();
+  // The user chose to lose the unsaved pictures: their copies in the
+  // rescue folder go too.
+  void DiscardRescueCopies();
 
 signals:
   // An all-cameras take ended: every camera of it has reported.
@@ -224,6 +228,9 @@ signals:
   // The frame closed: its windows and cameras are gone. The program ends
   // here, whatever other top-level window (help, a tool window) is open.
   void closed();
+  // A close that could not ask has written the unsaved pictures to disk;
+  // the windows and cameras go next.
+  void unsavedPicturesRescued();
 
 protected:
   bool event(QEvent* event) override;

@@ -7,18 +7,29 @@
 #include "app/saving/RescueFolder.h"
 #include "app/ui/MessageQuestion.h"
 #include "app/ui/UiGuard.h"
+#include "env/ErrorReport.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QStringList>
 #include <QTimer>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 void CMainFrame::RequestClose(bool mayAsk) {
   if (m_destroyed)
     return;
-  if (!mayAsk || std::exchange(m_closeRequested, true))
+  const bool first = !std::exchange(m_closeRequested, true);
+  if (!mayAsk || !first)
     CloseWithoutAsking();
+  // Whoever asked may not wait for the answer (a kill follows a termination
+  // request): the pictures the question is about are on disk before it is
+  // asked. "Yes" that saves them, or "No", removes the copies again.
+  if (mayAsk && first)
+    for (CChildFrame* window : CameraWindows())
+      tarsel::ui::Quietly([&] { window->KeepUnsavedOnDisk(true); });
   // Every open box and dialog ends, rejected (a running time-lapse series
   // too); the frame closes once their loops are left. A dialog's own Cancel
   // handling does not run: a paused series must not resume on the way out,
@@ -33,29 +44,33 @@ void CMainFrame::RequestClose(bool mayAsk) {
 }
 
 void CMainFrame::RescueUnsavedPictures() {
-  tarsel::saving::RescueFolder folder;
-  for (CChildFrame* window : CameraWindows()) {
-    tarsel::host::CConnectedCameraHost* host = window->GetHost();
-    if (!host)
-      continue;
-    const std::string camera = window->CameraName().toStdString();
-    // Held pictures carry their marks too: every one is in the list.
-    for (IPictureFromCamera* picture : host->UnsavedPictures())
-      folder.Rescue(*picture, camera);
-  }
+  // Held pictures carry their marks too: every one is in the lists; those
+  // copied already are not written again.
+  for (CChildFrame* window : CameraWindows())
+    window->KeepUnsavedOnDisk(false);
+}
+
+void CMainFrame::DiscardRescueCopies() {
+  for (CChildFrame* window : CameraWindows())
+    window->DiscardRescueCopies();
 }
 
 void CMainFrame::TellRescuedPictures() {
   tarsel::saving::RescueFolder folder;
-  if (!folder.TakeNotice())
+  const std::vector<std::string> places = folder.TakeNotice();
+  if (places.empty())
     return;
-  QTimer::singleShot(0, this, [this, path = QString::fromStdString(folder.Path())] {
+  QStringList quoted;
+  for (const std::string& place : places)
+    quoted << QString::fromStdString(place);
+  const QString text = tr("Pictures that were not saved when Tarsel ended last time are waiting in the "
+                          "folder \"%1\". The error log lists each one.")
+                           .arg(quoted.join(QStringLiteral("\" and in the folder \"")));
+  // The log keeps the notice for whoever looks later (support, a user who missed the box).
+  WriteErrorInfo(text.toStdString().c_str());
+  QTimer::singleShot(0, this, [this, text] {
     tarsel::ui::Guard(this, [&] {
-      tarsel::ui::AskUser(this,
-                          tr("Pictures that were not saved when Tarsel ended last time are waiting in the "
-                             "folder \"%1\". The error log lists each one.")
-                              .arg(path),
-                          tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Information);
+      tarsel::ui::AskUser(this, text, tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Information);
     });
   });
 }

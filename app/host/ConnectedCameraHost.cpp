@@ -305,21 +305,30 @@ bool CConnectedCameraHost::DeletePicture(std::int32_t index) {
     index = m_current;
   if (index < 0 || index >= GetPictureCount())
     return false;
-  ReleasePicture(m_series[static_cast<std::size_t>(index)].get());
+  const CRefPtr<IPictureFromCamera> deleted = m_series[static_cast<std::size_t>(index)];
+  const bool marked = IsMarkedOrHeld(deleted.get());
+  ReleasePicture(deleted.get());
   m_series.erase(m_series.begin() + index);
-  ForgetMarksOutsideSeries();
+  ForgetMarksOutsideSeries({});
   if (index == m_current && m_current >= GetPictureCount())
     --m_current;
   else if (index < m_current)
     --m_current;
+  if (marked)
+    TellEnded({deleted});
   return true;
 }
 
 void CConnectedCameraHost::ClearPictures() {
+  std::vector<CRefPtr<IPictureFromCamera>> ended(m_held.begin(), m_held.end());
+  for (const UnsavedMark& mark : m_unsaved)
+    if (!IsHeld(mark.picture))
+      ended.emplace_back(mark.picture);
   m_series.clear();
   m_held.clear();
   m_unsaved.clear();
   m_current = -1;
+  TellEnded(ended);
 }
 
 void CConnectedCameraHost::AddToSeries(IPictureFromCamera* picture) {
@@ -328,11 +337,15 @@ void CConnectedCameraHost::AddToSeries(IPictureFromCamera* picture) {
   if (std::exchange(m_replaceSeries, false)) {
     // Held pictures exist nowhere else, and unsaved ones that no queued
     // save follows wait for the user: they stay.
-    std::erase_if(m_series, [this](const CRefPtr<IPictureFromCamera>& entry) {
+    std::vector<CRefPtr<IPictureFromCamera>> dropped;
+    std::erase_if(m_series, [&](const CRefPtr<IPictureFromCamera>& entry) {
       const UnsavedMark* mark = FindMark(entry.get());
-      return !IsHeld(entry.get()) && !(mark && !mark->saveQueued);
+      const bool drop = !IsHeld(entry.get()) && !(mark && !mark->saveQueued);
+      if (drop && mark)
+        dropped.push_back(entry);
+      return drop;
     });
-    ForgetMarksOutsideSeries();
+    ForgetMarksOutsideSeries(dropped);
   }
   m_series.emplace_back(picture);
   m_current = GetPictureCount() - 1;
@@ -370,8 +383,24 @@ bool CConnectedCameraHost::InSeries(IPictureFromCamera* picture) const {
                      [picture](const CRefPtr<IPictureFromCamera>& entry) { return entry.get() == picture; });
 }
 
-void CConnectedCameraHost::ForgetMarksOutsideSeries() {
+void CConnectedCameraHost::ForgetMarksOutsideSeries(const std::vector<CRefPtr<IPictureFromCamera>>& dropped) {
   std::erase_if(m_unsaved, [this](const UnsavedMark& mark) { return !InSeries(mark.picture); });
+  TellEnded(dropped);
+}
+
+bool CConnectedCameraHost::IsMarkedOrHeld(IPictureFromCamera* picture) const {
+  return FindMark(picture) || IsHeld(picture);
+}
+
+void CConnectedCameraHost::SetUnsavedEndHandler(std::function<void(IPictureFromCamera*)> handler) {
+  m_unsavedEnded = std::move(handler);
+}
+
+void CConnectedCameraHost::TellEnded(const std::vector<CRefPtr<IPictureFromCamera>>& pictures) {
+  if (!m_unsavedEnded)
+    return;
+  for (const CRefPtr<IPictureFromCamera>& picture : pictures)
+    m_unsavedEnded(picture.get());
 }
 
 void CConnectedCameraHost::MarkUnsaved(IPictureFromCamera* picture, bool saveQueued) {
@@ -386,8 +415,12 @@ void CConnectedCameraHost::MarkUnsaved(IPictureFromCamera* picture, bool saveQue
 }
 
 void CConnectedCameraHost::MarkSaved(IPictureFromCamera* picture) {
+  if (!picture || !IsMarkedOrHeld(picture))
+    return;
+  const CRefPtr<IPictureFromCamera> saved(picture);
   std::erase_if(m_unsaved, [picture](const UnsavedMark& mark) { return mark.picture == picture; });
   ReleasePicture(picture);
+  TellEnded({saved});
 }
 
 std::vector<IPictureFromCamera*> CConnectedCameraHost::UnsavedPictures(bool waitingOnly) const {
@@ -433,6 +466,8 @@ void CConnectedCameraHost::Stop() {
   if (std::exchange(m_stopped, true))
     return;
   const auto stopBy = m_stopBy.value_or(std::chrono::steady_clock::now() + m_stopDeadline);
+  // The pictures go with the host, not by the user's choice: the window hears nothing.
+  m_unsavedEnded = nullptr;
   ClearPictures();
   std::shared_ptr<EventSink> sink;
   std::deque<std::unique_ptr<CameraJob>> dropped;

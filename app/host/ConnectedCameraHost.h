@@ -29,7 +29,9 @@
 // Unsaved marks: each picture of the series carries its own mark from its
 // transfer until a saver reports it saved. A marked picture that no queued
 // save follows (nor its card keeps after such a save failed) waits for the
-// user's save: replacing the series keeps it too.
+// user's save: replacing the series keeps it too. The window hears of each
+// mark or hold that ends by a save, a deletion or a clearing of the series
+// (SetUnsavedEndHandler), never of one that ends with the host.
 //
 // Stop (the destructor): the window stops receiving, the worker is asked to
 // stop (a request that stays, so a wait inside a job ends too), queued jobs
@@ -163,6 +165,10 @@ public:
   void MarkUnsaved(IPictureFromCamera* picture, bool saveQueued = false);
   // A saver reported the picture saved: its mark and its hold end.
   void MarkSaved(IPictureFromCamera* picture);
+  // Called with each picture whose unsaved mark or hold ends because it was
+  // saved, deleted, cleared or dropped when the series was replaced; the
+  // picture is still alive during the call. Not called as the host goes.
+  void SetUnsavedEndHandler(std::function<void(IPictureFromCamera*)> handler);
   // The unsaved pictures in series order: every one, or only those that
   // wait for the user's save (no queued save) or are held.
   std::vector<IPictureFromCamera*> UnsavedPictures(bool waitingOnly = false) const;
@@ -192,7 +198,10 @@ private:
   };
   const UnsavedMark* FindMark(IPictureFromCamera* picture) const;
   bool InSeries(IPictureFromCamera* picture) const;
-  void ForgetMarksOutsideSeries();
+  // Ends the marks of pictures outside the series; the handler hears of them.
+  void ForgetMarksOutsideSeries(const std::vector<CRefPtr<IPictureFromCamera>>& dropped);
+  bool IsMarkedOrHeld(IPictureFromCamera* picture) const;
+  void TellEnded(const std::vector<CRefPtr<IPictureFromCamera>>& pictures);
   bool Queue(std::int32_t type, const ICamExtraCommand* command, std::int32_t index, CSyncTakeTicket ticket,
              CameraCall call = {}, bool keepForSave = false, CardPicture erase = {});
 
@@ -208,6 +217,7 @@ private:
   std::vector<CRefPtr<IPictureFromCamera>> m_held;
   // Marks of pictures in m_series; each ends when its picture leaves the series.
   std::vector<UnsavedMark> m_unsaved;
+  std::function<void(IPictureFromCamera*)> m_unsavedEnded;
   std::int32_t m_current = -1;
   std::int32_t m_zoomDivisor = 4;
   bool m_replaceSeries = false;

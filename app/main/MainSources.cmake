@@ -8,6 +8,8 @@ tarsel_library(TarselMain STATIC
     StaticLink.cpp
     EnvHooks.cpp
     TerminationSignals.cpp
+    ExitRescue.cpp
+    EndDeadline.cpp
     ProgramMain.cpp
   LIBS Qt6::Widgets TarselFrame TarselHost TarselUi TarselSettings TarselEnv)
 set_target_properties(TarselMain_obj PROPERTIES AUTOMOC ON)

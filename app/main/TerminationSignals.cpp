@@ -45,6 +45,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, &m_previousTerm);
   sigaction(SIGINT, &action, &m_previousInt);
+  sigaction(SIGHUP, &action, &m_previousHup);
 
   m_notifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
   connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
@@ -55,6 +56,7 @@ TerminationSignals::~TerminationSignals() {
     return;
   sigaction(SIGTERM, &m_previousTerm, nullptr);
   sigaction(SIGINT, &m_previousInt, nullptr);
+  sigaction(SIGHUP, &m_previousHup, nullptr);
   delete m_notifier;
   const int writeFd = g_writeFd.exchange(-1);
   close(writeFd);

@@ -1,4 +1,4 @@
-// Turns SIGTERM and SIGINT into a Qt signal on the user-interface thread, so
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the user-interface thread, so
 // the program can end as if the user closed its window: the handler only
 // writes the signal's number to a pipe (the one thing that is safe inside a
 // handler); a QSocketNotifier on the pipe's other end reads it in the event
@@ -38,6 +38,7 @@ private:
   QSocketNotifier* m_notifier = nullptr;
   struct sigaction m_previousTerm {};
   struct sigaction m_previousInt {};
+  struct sigaction m_previousHup {};
 };
 
 } // namespace tarsel::program

@@ -1,5 +1,7 @@
 #include "app/saving/RescueFolder.h"
 
+#include "app/saving/PrivateFolder.h"
+#include "app/saving/SaveInfoMultiPics.h"
 #include "env/CamStorageDir.h"
 #include "env/ErrorReport.h"
 #include "env/FileSystem.h"
@@ -9,7 +11,11 @@
 #include "platform/TemporaryFileName.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -19,22 +25,31 @@
 namespace tarsel::saving {
 namespace {
 
-constexpr const char* kNoticeFile = ".not-told";
+constexpr const char* kFolderName = "Rescued pictures";
+// One mark per picture not told yet, named as the picture.
+constexpr const char* kMarks = ".rescued-not-told";
+// The single mark of earlier versions.
+constexpr const char* kOldMark = ".not-told";
+// Room for the number a taken name gets and for the temporary name's parts.
+constexpr std::size_t kLongestName = 200;
 
-// The camera's name of the picture without any folder part; camera-supplied
-// names never leave the rescue folder. Its leading dots become "_": a
-// picture there is never hidden, nor taken for the folder's notice or a
-// temporary file.
-std::string OwnName(IPictureFromCamera& picture) {
-  const char* given = picture.GetFileName();
-  std::string name = given ? given : "";
-  if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
-    name.erase(0, slash + 1);
-  if (name.empty() || name == "." || name == "..") {
-    const char* extension = picture.GetExtension();
-    name = std::string("Picture") + (extension ? extension : "");
+// `text` as one visible file name in the folder: no folder part, and the one
+// rule for a name from a camera (no separator or control character, its
+// leading dots "_", so a picture is never hidden, nor taken for a mark or a
+// temporary file), cut to kLongestName bytes before its extension.
+std::string SafeName(std::string_view text) {
+  if (const auto slash = text.find_last_of("/\\"); slash != std::string_view::npos)
+    text.remove_prefix(slash + 1);
+  std::string name = platform::safeFileName(text);
+  if (name.empty())
+    name = "Picture";
+  if (name.size() > kLongestName) {
+    const std::size_t dot = name.rfind('.');
+    const std::string extension =
+        dot != std::string::npos && name.size() - dot <= 16 ? name.substr(dot) : std::string();
+    name = name.substr(0, kLongestName - extension.size()) + extension;
   }
-  return platform::safeFileName(name);
+  return name;
 }
 
 // Writes `bytes` whole as a new file named `name`, or "stem (n)ext" when
@@ -62,44 +77,146 @@ void Log(const std::string& text) {
   WriteErrorInfo(text.c_str());
 }
 
+std::string FolderOf(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+std::string NameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// Leaves the mark of a picture written into `folder`.
+void Mark(const std::string& folder, const std::string& name) {
+  const std::string marks = folder + "/" + kMarks;
+  if (::mkdir(marks.c_str(), 0700) != 0 && errno != EEXIST)
+    return;
+  platform::openFile(marks + "/" + name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// Whether `folder` has marks of pictures that are still there; the marks go.
+bool TakeMarks(const std::string& folder) {
+  std::error_code error;
+  bool told = std::filesystem::remove(folder + "/" + kOldMark, error);
+  const std::string marks = folder + "/" + kMarks;
+  std::filesystem::directory_iterator entries(marks, error);
+  if (error)
+    return told;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    told =
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(folder + "/" + name, error)) || told;
+    std::filesystem::remove(entry.path(), error);
+  }
+  std::filesystem::remove(marks, error);
+  return told;
+}
+
 } // namespace
 
 std::string RescueFolder::DefaultPath() {
-  return std::string(CCamConfigDir().GetPath()) + "/Rescued pictures";
+  return std::string(CCamConfigDir().GetPath()) + "/" + kFolderName;
 }
 
-RescueFolder::RescueFolder(std::string path) : m_path(std::move(path)) {}
+std::string RescueFolder::DefaultSecondPlace() {
+  if (const char* named = std::getenv("TARSEL_RESCUE_SECOND_PLACE"); named && *named)
+    return named;
+  return "/var/tmp/tarsel-" + std::to_string(::geteuid());
+}
 
-std::string RescueFolder::Rescue(IPictureFromCamera& picture, const std::string& cameraName) {
-  const std::string name = OwnName(picture);
-  const std::string what = "Picture \"" + name + "\" of camera \"" + cameraName + "\"";
-  const auto bytes = picture.GetDataSnapshot();
-  if (!bytes || bytes->empty()) {
+std::string RescueFolder::NameFor(IPictureFromCamera& picture, const std::string& cameraName,
+                                  std::uint32_t counter, std::int32_t digits) {
+  // The camera's name is one part of the file name: a separator in it must not
+  // be read as a folder.
+  const std::string camera = platform::safeFileNamePart(cameraName);
+  if (const char* own = picture.GetFileName(); own && *own)
+    return camera + " " + SafeName(own);
+  char number[16] = {};
+  std::snprintf(number, sizeof number, "%0*u", static_cast<int>(BoundedDigits(digits)),
+                static_cast<unsigned>(counter));
+  const char* extension = picture.GetExtension();
+  return camera + number + (extension ? extension : "");
+}
+
+RescueFolder::RescueFolder(std::string path, std::string secondPlace)
+    : m_path(std::move(path)), m_secondPlace(std::move(secondPlace)) {}
+
+std::string RescueFolder::SecondPath() const {
+  return m_secondPlace + "/" + kFolderName;
+}
+
+std::string RescueFolder::WriteInto(const std::string& folder, const std::string& name,
+                                    const std::string& bytes, std::string& failure) {
+  RemoveStaleTemporaryFiles(folder);
+  const platform::ReplaceResult written = CreateUnique(folder, name, bytes);
+  if (!written.ok()) {
+    failure = std::strerror(written.error);
+    return {};
+  }
+  Mark(folder, NameOf(written.target));
+  return written.target;
+}
+
+std::string RescueFolder::Rescue(IPictureFromCamera& picture, const std::string& cameraName,
+                                 const std::string& name) {
+  const std::string safe = SafeName(name);
+  const std::string what = "Picture \"" + safe + "\" of camera \"" + cameraName + "\"";
+  const auto data = picture.GetDataSnapshot();
+  if (!data || data->empty()) {
     Log(what + " has no data and could not be rescued to \"" + m_path + "\".");
     return {};
   }
+  const std::string bytes(reinterpret_cast<const char*>(data->data()), data->size());
+  std::string failure;
+  std::string path;
+  std::string folder = m_path;
   std::error_code error;
   std::filesystem::create_directories(m_path, error);
-  if (error) {
-    Log(what + " could not be rescued to \"" + m_path + "\": " + error.message() + ".");
-    return {};
+  if (error)
+    failure = error.message();
+  else
+    path = WriteInto(m_path, safe, bytes, failure);
+  if (path.empty()) {
+    Log(what + " could not be rescued to \"" + m_path + "\": " + failure + ".");
+    folder = SecondPath();
+    int refused = MakePrivateFolder(m_secondPlace);
+    if (refused == 0)
+      refused = MakePrivateFolder(folder);
+    if (refused != 0)
+      failure = std::strerror(refused);
+    else
+      path = WriteInto(folder, safe, bytes, failure);
+    if (path.empty()) {
+      Log(what + " could not be rescued to \"" + folder + "\" either: " + failure + ".");
+      return {};
+    }
   }
-  RemoveStaleTemporaryFiles(m_path);
-  const platform::ReplaceResult written = CreateUnique(
-      m_path, name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!written.ok()) {
-    Log(what + " could not be rescued to \"" + m_path + "\": " + std::strerror(written.error) + ".");
-    return {};
-  }
-  const std::string& path = written.target;
-  Log(what + " was not saved; it was rescued to \"" + path + "\" in the folder \"" + m_path + "\".");
-  platform::openFile(m_path + "/" + kNoticeFile, O_WRONLY | O_CREAT, 0600);
+  Log(what + " was not saved; it was rescued to \"" + path + "\" in the folder \"" + folder + "\".");
   return path;
 }
 
-bool RescueFolder::TakeNotice() {
+bool RescueFolder::Remove(const std::string& path) {
   std::error_code error;
-  return std::filesystem::remove(m_path + "/" + kNoticeFile, error);
+  const bool removed = std::filesystem::remove(path, error);
+  Told(path);
+  return removed;
+}
+
+void RescueFolder::Told(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(FolderOf(path) + "/" + kMarks + "/" + NameOf(path), error);
+}
+
+std::vector<std::string> RescueFolder::TakeNotice() {
+  std::vector<std::string> places;
+  if (TakeMarks(m_path))
+    places.push_back(m_path);
+  // Only a second place that is the user's own is looked into: its marks
+  // name files that are removed.
+  const std::string second = SecondPath();
+  if (MakePrivateFolder(m_secondPlace, false) == 0 && MakePrivateFolder(second, false) == 0 &&
+      TakeMarks(second))
+    places.push_back(second);
+  return places;
 }
 
 } // namespace tarsel::saving

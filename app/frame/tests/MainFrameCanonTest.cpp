@@ -18,6 +18,7 @@
 #include "app/frame/PreviewWnd.h"
 #include "app/frame/SdkFamily.h"
 #include "app/host/ConnectedCameraHost.h"
+#include "app/saving/RescueFolder.h"
 #include "app/saving/SaveDllList.h"
 #include "app/testsupport/VeskSimulator.h"
 #include "app/ui/DialogControls.h"
@@ -46,6 +47,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -136,6 +138,16 @@ private:
   CanonSdkFunctionTable m_table{};
   cdsdk::u32 m_source = 0;
 };
+
+// Visible files of a folder, by name, with their bytes.
+std::map<std::string, std::string> picturesIn(const std::string& folder) {
+  std::map<std::string, std::string> pictures;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
+      pictures[entry.path().filename().string()] = readFile(entry.path().string());
+  return pictures;
+}
 
 class QuietLog : public _ICapabilitiesCallback {
 public:
@@ -435,9 +447,11 @@ TEST_F(MainFrameCanon, AnUnpluggedCameraIsShownDisconnectedAtOnceAndTheReplugedC
   EXPECT_EQ(m_errors, told);
 }
 
-TEST_F(MainFrameCanon, PicturesWhoseSaveFailedStayInTheWindowUntilTheUserSavesThemAndTakingStopsAtTheBound) {
+TEST_F(MainFrameCanon,
+       PicturesWhoseSaveFailedStayInTheWindowAndOnDiskUntilTheUserSavesThemAndTakingStopsAtTheBound) {
   ASSERT_TRUE(m_sim.ok) << dlerror();
   ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
+  const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
   MainFrameOptions options = savingWhereNothingCanBeSaved();
   options.child.heldPictureLimit = 2;
   CMainFrame& frame = startWithWindows(options, 1);
@@ -454,6 +468,13 @@ TEST_F(MainFrameCanon, PicturesWhoseSaveFailedStayInTheWindowUntilTheUserSavesTh
   EXPECT_EQ(m_errors.size(), 1u) << testing::PrintToString(m_errors);
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 2u);
   EXPECT_TRUE(window->HasUnsavedPictures());
+  // Each is on disk already, named after its camera and the number its save had.
+  const std::map<std::string, std::string> copies = picturesIn(rescue);
+  EXPECT_EQ(copies.size(), 2u);
+  for (const auto& [name, bytes] : copies) {
+    EXPECT_TRUE(name.starts_with("Owner (Sim Camera A)0") && name.ends_with(".JPG")) << name;
+    EXPECT_TRUE(std::find(taken.begin(), taken.end(), bytes) != taken.end()) << name;
+  }
 
   // At the bound the window takes no more and says so.
   const std::size_t questions = m_questions.size();
@@ -482,6 +503,50 @@ TEST_F(MainFrameCanon, PicturesWhoseSaveFailedStayInTheWindowUntilTheUserSavesTh
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 0u);
   EXPECT_FALSE(window->HasUnsavedPictures());
   EXPECT_EQ(m_errors.size(), 1u);
+  // Saved: their copies are gone, and so is the next start's notice.
+  EXPECT_TRUE(picturesIn(rescue).empty());
+  EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
+}
+
+TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndNoRemovesThem) {
+  ASSERT_TRUE(m_sim.ok) << dlerror();
+  ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
+  const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
+  // No automatic save: the picture waits for the user's, and the camera keeps no copy.
+  CMainFrame& frame = startWithWindows(optionsFor({}), 1);
+  const QPointer<CChildFrame> window = canonWindow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(takeInWindow(window, 1));
+  const std::string taken = lastPayload();
+  EXPECT_TRUE(picturesIn(rescue).empty());
+
+  // While the question is open the picture is on disk already, numbered as an
+  // interactive save would propose it; "Cancel" keeps both.
+  std::vector<std::map<std::string, std::string>> whileAsked;
+  const auto previous =
+      tarsel::ui::SetAskUserHook([&](const QString&, tarsel::ui::Buttons, tarsel::ui::Icon) {
+        whileAsked.push_back(picturesIn(rescue));
+        return whileAsked.size() == 1 ? tarsel::ui::IDCANCEL : tarsel::ui::IDNO;
+      });
+  frame.RequestClose(true);
+  ASSERT_TRUE(pumpUntil([&] { return whileAsked.size() == 1; }, kPatience));
+  pumpFor(100ms);
+  EXPECT_TRUE(frame.isVisible());
+  const std::map<std::string, std::string> expected = {{"Owner (Sim Camera A)0000.JPG", taken}};
+  EXPECT_TRUE(whileAsked[0] == expected) << testing::PrintToString(whileAsked[0].size());
+  EXPECT_TRUE(picturesIn(rescue) == expected);
+
+  // "No" at the next close: the user gave the picture up, its copy goes too.
+  EXPECT_TRUE(frame.close());
+  tarsel::ui::SetAskUserHook(previous);
+  ASSERT_EQ(whileAsked.size(), 2u);
+  EXPECT_TRUE(whileAsked[1] == expected);
+  EXPECT_TRUE(picturesIn(rescue).empty());
+  EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
+  const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
+  EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner (Sim Camera A)0000.JPG\" was removed"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASecondRequestDuringATimeLapse) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 namespace tarsel::host {
 namespace {
 
@@ -93,6 +96,40 @@ TEST(CameraSeries, ATakeAfterTheSeriesWasMarkedForReplaceStartsANewSeries) {
   EXPECT_EQ(s.host.GetPictureCount(), 2) << "the mark is used once";
   EXPECT_EQ(s.host.SetZoomDivisor(1), 4);
   EXPECT_EQ(s.host.SetZoomDivisor(2), 1);
+}
+
+TEST(CameraSeries, TheWindowHearsOfEachUnsavedPictureThatIsSavedDeletedClearedOrReplacedButNotOfTheHostsEnd) {
+  std::vector<IPictureFromCamera*> ended;
+  std::vector<IPictureFromCamera*> p;
+  {
+    Series s;
+    s.host.SetUnsavedEndHandler([&](IPictureFromCamera* picture) { ended.push_back(picture); });
+    p = s.add(6);
+    for (IPictureFromCamera* picture : p)
+      s.host.MarkUnsaved(picture);
+    s.host.HoldPicture(p[5]);
+    // A saved picture, then saved again (its mark ended already), then another deleted.
+    s.host.MarkSaved(p[0]);
+    s.host.MarkSaved(p[0]);
+    ASSERT_TRUE(s.host.DeletePicture(1));
+    // Replaced: a picture whose save was queued (its card keeps it) leaves with the series.
+    s.host.MarkUnsaved(p[2], true);
+    s.host.MarkSeriesForReplace();
+    s.add(1);
+    EXPECT_EQ(ended, (std::vector<IPictureFromCamera*>{p[0], p[1], p[2]}));
+    // Cleared: each unsaved or held picture, once.
+    ended.clear();
+    s.host.DeletePicture(s.host.GetPictureCount() - 1);
+    s.host.ClearPictures();
+    EXPECT_EQ(std::set<IPictureFromCamera*>(ended.begin(), ended.end()),
+              (std::set<IPictureFromCamera*>{p[3], p[4], p[5]}));
+    EXPECT_EQ(ended.size(), 3u);
+    ended.clear();
+    s.add(1);
+    s.host.MarkUnsaved(s.host.GetPicture());
+  }
+  // The host going away ends no mark that the window must act on.
+  EXPECT_TRUE(ended.empty());
 }
 
 TEST(TarselEvents, TheSeventeenNumbersAreClaimedInQtsRegistry) {

@@ -33,8 +33,9 @@ TEST(TerminationSignals, EachSignalBecomesOneRequestOnTheInterfaceThread) {
   ASSERT_EQ(std::raise(SIGTERM), 0);
   ASSERT_EQ(std::raise(SIGINT), 0);
   ASSERT_EQ(std::raise(SIGTERM), 0);
-  waitForRequests(requests, 3);
-  const std::vector<int> expected = {SIGTERM, SIGINT, SIGTERM};
+  ASSERT_EQ(std::raise(SIGHUP), 0);
+  waitForRequests(requests, 4);
+  const std::vector<int> expected = {SIGTERM, SIGINT, SIGTERM, SIGHUP};
   EXPECT_EQ(requests, expected);
 }
 
@@ -44,8 +45,10 @@ TEST(TerminationSignals, OneObjectAtATimeAndTheEarlierHandlersComeBack) {
   sigemptyset(&own.sa_mask);
   struct sigaction savedTerm {};
   struct sigaction savedInt {};
+  struct sigaction savedHup {};
   ASSERT_EQ(sigaction(SIGTERM, &own, &savedTerm), 0);
   ASSERT_EQ(sigaction(SIGINT, &own, &savedInt), 0);
+  ASSERT_EQ(sigaction(SIGHUP, &own, &savedHup), 0);
 
   {
     TerminationSignals first;
@@ -59,10 +62,13 @@ TEST(TerminationSignals, OneObjectAtATimeAndTheEarlierHandlersComeBack) {
   }
   struct sigaction term {};
   struct sigaction interrupt {};
+  struct sigaction hangUp {};
   sigaction(SIGTERM, nullptr, &term);
   sigaction(SIGINT, nullptr, &interrupt);
+  sigaction(SIGHUP, nullptr, &hangUp);
   EXPECT_EQ(term.sa_handler, recordingHandler);
   EXPECT_EQ(interrupt.sa_handler, recordingHandler);
+  EXPECT_EQ(hangUp.sa_handler, recordingHandler);
 
   // Once the first is gone, a new one installs again.
   {
@@ -71,4 +77,5 @@ TEST(TerminationSignals, OneObjectAtATimeAndTheEarlierHandlersComeBack) {
   }
   sigaction(SIGTERM, &savedTerm, nullptr);
   sigaction(SIGINT, &savedInt, nullptr);
+  sigaction(SIGHUP, &savedHup, nullptr);
 }

@@ -1,10 +1,8 @@
 // The save thread with a scripted saver: the queue's limit, the saver's
 // decisions after a failure, the bound on retrying one error, a job without
-// saver, the all-cameras take's results and stopping a thread stuck in a save;
-// and the rescue folder of the pictures no save followed.
+// saver, the all-cameras take's results and stopping a thread stuck in a save.
 #include "SaveQueueTestSupport.h"
 
-#include "app/saving/RescueFolder.h"
 #include "app/testsupport/EventPump.h"
 #include "hostapi/TarselSaverPlugin.h"
 #include "platform/Win32Error.h"
@@ -12,12 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
-#include <filesystem>
 #include <map>
-#include <set>
 
 namespace tarsel::saving::test {
 namespace {
@@ -241,30 +235,6 @@ TEST_F(SaveThreadTest, StopAbortsTheSaveUnderWayAndStartsNoOtherOne) {
   EXPECT_TRUE(saver.saved().empty());
   EXPECT_EQ(CountedPicture::alive, 0);
   EXPECT_TRUE(frame.results.empty());
-}
-
-TEST(RescueFolder, EachPictureIsWrittenWholeUnderANewVisibleNameAndNoTemporaryStays) {
-  tarsel::test::TempDir home;
-  RescueFolder folder(home.file("Rescued"));
-  CRefPtr<IPictureFromCamera> picture(new CountedPicture);
-  picture->SetImage("\xFF\xD8 bytes", 8, nullptr, nullptr);
-  picture->SetFileName("DSC1.JPG");
-  EXPECT_EQ(folder.Rescue(*picture, "Cam"), folder.Path() + "/DSC1.JPG");
-  EXPECT_EQ(folder.Rescue(*picture, "Cam"), folder.Path() + "/DSC1 (2).JPG");
-  // A camera's name that starts with a dot is neither hidden nor the notice.
-  picture->SetFileName("DCIM/.not-told");
-  EXPECT_EQ(folder.Rescue(*picture, "Cam"), folder.Path() + "/_not-told");
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-    names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{".not-told", "DSC1.JPG", "DSC1 (2).JPG", "_not-told"}));
-  EXPECT_EQ(tarsel::test::readFile(folder.Path() + "/DSC1 (2).JPG"), std::string("\xFF\xD8 bytes", 8));
-  struct stat info {};
-  ASSERT_EQ(::stat((folder.Path() + "/DSC1.JPG").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_TRUE(folder.TakeNotice());
-  EXPECT_FALSE(folder.TakeNotice());
-  EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/_not-told"));
 }
 
 } // namespace

@@ -1,0 +1,280 @@
+// However the program ends, a picture that exists only in it survives: a
+// Canon picture whose save fails (it stays held in its window) is on disk,
+// byte for byte what the camera delivered and under a name that tells its
+// camera, after a hang-up, a kill that follows the close question, a display
+// that goes away, a full disk and a rescue folder that cannot be written;
+// the next start names the folder it waits in.
+#include "EndToEndSupport.h"
+
+#include "platform/testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarsel::endtoend::Child;
+using tarsel::endtoend::waitUntil;
+using tarsel::test::readFile;
+
+constexpr auto kPatience = 30s;
+
+// Visible files of a folder, by name, with their bytes.
+std::map<std::string, std::string> picturesIn(const std::string& folder) {
+  std::map<std::string, std::string> pictures;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
+      pictures[entry.path().filename().string()] = readFile(entry.path().string());
+  return pictures;
+}
+
+// A run of the product in a home of the test's own (settings, data and
+// documents folders, second rescue place) with one Canon camera of the SDK stand-in, "Studio
+// Canon" of owner "Main job", whose pictures the file saver saves into a
+// folder below a plain file: every save fails and each picture stays held in
+// its window. The SDK tap in the program keeps what the stand-in delivered.
+class HeldCanonPicture {
+public:
+  explicit HeldCanonPicture(std::string target = {})
+      : m_home("HOME", m_folder.path()), m_config("XDG_CONFIG_HOME", m_folder.file(".config")),
+        m_data("XDG_DATA_HOME", m_folder.file("data")),
+        m_registry("TARSEL_REGISTRY_DIR", m_folder.file("registry")),
+        m_second("TARSEL_RESCUE_SECOND_PLACE", m_folder.file("second")) {
+    std::filesystem::create_directories(m_folder.file("data"));
+    std::filesystem::create_directories(m_folder.file("taken"));
+    tarsel::test::writeFile(m_folder.file("plain"), "a file, no folder");
+    tarsel::test::writeFile(m_folder.file("canon.ini"), "[camera]\nname = Studio Canon\nowner = Main job\n");
+    const std::string options = "SOFTWARE\\drevant\\Tarsel\\Options";
+    tarsel::endtoend::setRegistryValues({{options, "AutoSaveAfterTaking", "dword", "1"},
+                                         {options, "LastMethodOfSaving", "sz", "File"},
+                                         {options + "\\Saver\\FILE", "RootDir", "sz",
+                                          target.empty() ? m_folder.file("plain/saved") : target}});
+  }
+
+  std::string folder(const std::string& name) const { return m_folder.file(name); }
+  std::string rescueFolder() const { return m_folder.file("data/Tarsel/Rescued pictures"); }
+  std::string secondFolder() const { return m_folder.file("second/Rescued pictures"); }
+  // The error log lives in the documents folder.
+  std::string log() const { return readFile(m_folder.file("Documents/Tarsel/ErrorLog.txt")); }
+
+  // The program, put into `prefix` (a command that runs what follows it).
+  std::vector<std::string> command(std::vector<std::string> prefix = {}) const {
+    prefix.push_back(tarsel::test::binDir() + "/Tarsel");
+    return prefix;
+  }
+  std::vector<std::string> environment(std::vector<std::string> more = {}) const {
+    more.push_back("LD_PRELOAD=" + tarsel::test::binDir() + "/libCDSDKTapPreload.so");
+    more.push_back("CDSDK_TAP_KEPT=" + m_folder.file("taken"));
+    more.push_back("CDSIM_CONFIG=" + m_folder.file("canon.ini"));
+#if defined(__SANITIZE_ADDRESS__)
+    // The tap is preloaded ahead of the sanitizer's runtime.
+    more.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+#endif
+    return more;
+  }
+
+  // Takes a picture by remote capture and waits until its save failed and
+  // its copy is in `folder`.
+  void takeAndWaitForTheCopy(Child& tarsel, const std::string& folder) {
+    tarsel::endtoend::sendCapture(tarsel);
+    ASSERT_TRUE(waitUntil([&] { return !picturesIn(folder).empty() || tarsel.waitFor(0ms); }, kPatience))
+        << "no copy in \"" << folder << "\"; log:\n"
+        << log();
+  }
+
+  // One picture in `folder`: named after its camera and number, byte for byte one the camera delivered.
+  void expectRescuedOnce(const std::string& folder) const {
+    std::set<std::string> taken;
+    for (const auto& [name, bytes] : picturesIn(m_folder.file("taken")))
+      if (name.ends_with(".jpg"))
+        taken.insert(bytes);
+    const std::map<std::string, std::string> rescued = picturesIn(folder);
+    ASSERT_EQ(rescued.size(), 1u) << folder;
+    EXPECT_TRUE(
+        std::regex_match(rescued.begin()->first, std::regex(R"(Main job \(Studio Canon\)\d{4}\.JPG)")))
+        << rescued.begin()->first;
+    EXPECT_EQ(taken.size(), 1u);
+    EXPECT_TRUE(taken.count(rescued.begin()->second))
+        << rescued.begin()->first << " is not what the camera made";
+  }
+
+  // The next start tells where the pictures wait (the error log keeps the
+  // notice), then ends cleanly.
+  void expectNextStartNames(const std::string& place) {
+    Child again(command(), environment());
+    ASSERT_TRUE(again.started());
+    const std::string notice = "are waiting in the folder \"" + place + "\"";
+    EXPECT_TRUE(
+        waitUntil([&] { return log().find(notice) != std::string::npos || again.waitFor(0ms); }, kPatience))
+        << log();
+    tarsel::endtoend::expectCleanEndOnSigterm(again);
+  }
+
+private:
+  tarsel::endtoend::OffscreenRun m_offscreen;
+  tarsel::test::TempDir m_folder;
+  tarsel::test::ScopedEnv m_home;
+  tarsel::test::ScopedEnv m_config;
+  tarsel::test::ScopedEnv m_data;
+  tarsel::test::ScopedEnv m_registry;
+  tarsel::test::ScopedEnv m_second;
+};
+
+// The wait status of a program that ends within the patience.
+int endStatus(Child& tarsel) {
+  const std::optional<int> status = tarsel.waitFor(kPatience);
+  EXPECT_TRUE(status.has_value()) << "the program did not end";
+  return status.value_or(-1);
+}
+
+// `unshare` running `script` (then the program) in a mount namespace of its
+// own, as root may: what the script mounts goes away with the program.
+std::vector<std::string> inPrivateMounts(const std::string& script, const std::string& where) {
+  return {"unshare", "--mount", "--propagation", "private", "sh", "-ec", script + "\nshift\nexec \"$@\"",
+          "sh",      where};
+}
+
+bool mayMount() {
+  const tarsel::test::TempDir probe;
+  std::vector<std::string> argv = inPrivateMounts("mount -t tmpfs tarsel-probe \"$1\"", probe.path());
+  argv.push_back("true");
+  return tarsel::test::runProgram(argv).exitCode == 0;
+}
+
+} // namespace
+
+TEST(ProgramEnd, AHangUpRescuesLogsAndEnds) {
+  HeldCanonPicture run;
+  Child tarsel(run.command(), run.environment());
+  ASSERT_TRUE(tarsel.started());
+  run.takeAndWaitForTheCopy(tarsel, run.rescueFolder());
+  ASSERT_TRUE(tarsel.signal(SIGHUP));
+  const int status = endStatus(tarsel);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(run.log().find("hang-up (SIGHUP)"), std::string::npos) << run.log();
+  EXPECT_NE(run.log().find("rescued to \"" + run.rescueFolder() + "/Main job (Studio Canon)"),
+            std::string::npos);
+  run.expectRescuedOnce(run.rescueFolder());
+  run.expectNextStartNames(run.rescueFolder());
+}
+
+TEST(ProgramEnd, AKillThatFollowsTheCloseQuestionFindsThePictureOnDisk) {
+  HeldCanonPicture run;
+  Child tarsel(run.command(), run.environment());
+  ASSERT_TRUE(tarsel.started());
+  run.takeAndWaitForTheCopy(tarsel, run.rescueFolder());
+  // Nobody answers the question the termination request opens; the kill comes.
+  ASSERT_TRUE(tarsel.signal(SIGTERM));
+  ASSERT_TRUE(waitUntil([&] { return run.log().find("asking about unsaved pictures") != std::string::npos; },
+                        kPatience))
+      << run.log();
+  EXPECT_EQ(picturesIn(run.rescueFolder()).size(), 1u);
+  ASSERT_TRUE(tarsel.signal(SIGKILL));
+  const int status = endStatus(tarsel);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  run.expectRescuedOnce(run.rescueFolder());
+  run.expectNextStartNames(run.rescueFolder());
+}
+
+TEST(ProgramEnd, ADisplayThatGoesAwayRescuesBeforeTheProcessEnds) {
+  if (tarsel::test::runProgram({"sh", "-c", "command -v Xvfb"}).exitCode != 0)
+    GTEST_SKIP() << "Xvfb is not installed";
+  HeldCanonPicture run;
+  // A display of the test's own: Xvfb picks a free number and writes it to the pipe.
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(pipe[1], F_SETFD, 0), 0);
+  Child xvfb(
+      {"Xvfb", "-displayfd", std::to_string(pipe[1]), "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+  ::close(pipe[1]);
+  // Read to the line's end: Xvfb gives up when its newline finds the pipe closed.
+  std::string display;
+  pollfd reading{pipe[0], POLLIN, 0};
+  char c = 0;
+  while (xvfb.started() && display.find('\n') == std::string::npos && ::poll(&reading, 1, 20000) == 1 &&
+         ::read(pipe[0], &c, 1) == 1)
+    display += c;
+  ::close(pipe[0]);
+  display = display.substr(0, display.find('\n'));
+  ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
+
+  Child tarsel(run.command(), run.environment({"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb"}));
+  ASSERT_TRUE(tarsel.started());
+  run.takeAndWaitForTheCopy(tarsel, run.rescueFolder());
+  ASSERT_TRUE(xvfb.signal(SIGTERM));
+  ASSERT_TRUE(xvfb.waitFor(kPatience).has_value());
+  const int status = endStatus(tarsel);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_NE(run.log().find("the display went away"), std::string::npos) << run.log();
+  run.expectRescuedOnce(run.rescueFolder());
+  run.expectNextStartNames(run.rescueFolder());
+}
+
+TEST(ProgramEnd, AFullDiskOfTargetAndDataFolderSendsThePictureToTheSecondPlace) {
+  if (!mayMount())
+    GTEST_SKIP() << "this user may not mount a file system in a mount namespace of its own";
+  HeldCanonPicture run;
+  const std::string data = run.folder("data");
+  tarsel::endtoend::setRegistryValues(
+      {{"SOFTWARE\\drevant\\Tarsel\\Options\\Saver\\FILE", "RootDir", "sz", data + "/saved"}});
+  // Target and data folder on one small disk, filled before the program starts.
+  Child tarsel(run.command(inPrivateMounts("mount -t tmpfs -o size=256k tarsel-full \"$1\"\n"
+                                           "mkdir -p \"$1/Tarsel\" \"$1/saved\"\n"
+                                           "head -c 1048576 /dev/zero >\"$1/filler\" 2>/dev/null || true",
+                                           data)),
+               run.environment());
+  ASSERT_TRUE(tarsel.started());
+  run.takeAndWaitForTheCopy(tarsel, run.secondFolder());
+  tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
+  EXPECT_NE(run.log().find("could not be rescued to \"" + run.rescueFolder() + "\": No space left on device"),
+            std::string::npos)
+      << run.log();
+  EXPECT_NE(run.log().find("rescued to \"" + run.secondFolder() + "/Main job (Studio Canon)"),
+            std::string::npos);
+  run.expectRescuedOnce(run.secondFolder());
+  // The second place is the user's own and nobody else's.
+  struct stat place {};
+  ASSERT_EQ(::lstat(run.folder("second").c_str(), &place), 0);
+  EXPECT_EQ(place.st_uid, ::geteuid());
+  EXPECT_EQ(place.st_mode & 0777, 0700u);
+  // The disk went with the program: the data folder is empty again, the next
+  // start writes its log there and names the second place.
+  EXPECT_TRUE(picturesIn(run.rescueFolder()).empty());
+  run.expectNextStartNames(run.secondFolder());
+}
+
+TEST(ProgramEnd, ARescueFolderThatCannotBeWrittenSendsThePictureToTheSecondPlace) {
+  if (!mayMount())
+    GTEST_SKIP() << "this user may not mount a file system in a mount namespace of its own";
+  HeldCanonPicture run;
+  std::filesystem::create_directories(run.rescueFolder());
+  Child tarsel(run.command(inPrivateMounts("mount -t tmpfs -o ro,size=64k tarsel-read-only \"$1\"",
+                                           run.rescueFolder())),
+               run.environment());
+  ASSERT_TRUE(tarsel.started());
+  run.takeAndWaitForTheCopy(tarsel, run.secondFolder());
+  tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
+  EXPECT_NE(run.log().find("could not be rescued to \"" + run.rescueFolder() + "\": Read-only file system"),
+            std::string::npos)
+      << run.log();
+  EXPECT_NE(run.log().find("rescued to \"" + run.secondFolder() + "/Main job (Studio Canon)"),
+            std::string::npos);
+  run.expectRescuedOnce(run.secondFolder());
+  run.expectNextStartNames(run.secondFolder());
+}

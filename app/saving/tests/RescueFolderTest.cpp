@@ -1,0 +1,183 @@
+// The rescue folder: pictures written whole under names that tell their
+// camera and number, the notice of the next start, the copies of one window
+// that go when their pictures are safe, and the second place when the data
+// folder cannot take them, which follows no link and takes no folder of
+// another user's.
+#include "SaveQueueTestSupport.h"
+
+#include "app/saving/PrivateFolder.h"
+#include "app/saving/RescueCopies.h"
+#include "app/saving/RescueFolder.h"
+#include "env/CamStorageDir.h"
+#include "platform/testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+namespace tarsel::saving::test {
+namespace {
+
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+CRefPtr<IPictureFromCamera> PictureOf(const std::string& bytes, const char* ownName = "") {
+  CRefPtr<IPictureFromCamera> picture(new CountedPicture);
+  picture->SetImage(bytes.data(), static_cast<std::int32_t>(bytes.size()), nullptr, nullptr);
+  picture->SetFileName(ownName);
+  return picture;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldOnce) {
+  tarsel::test::TempDir home;
+  RescueFolder folder(home.file("Rescued"), home.file("second"));
+  const CRefPtr<IPictureFromCamera> numbered = PictureOf(std::string("\xFF\xD8 one", 7));
+  const std::string name = RescueFolder::NameFor(*numbered, "Main job (Studio Cam)", 1, 4);
+  EXPECT_EQ(name, "Main job (Studio Cam)0001.JPG");
+  EXPECT_EQ(folder.Rescue(*numbered, "Main job (Studio Cam)", name), folder.Path() + "/" + name);
+  EXPECT_EQ(folder.Rescue(*numbered, "Main job (Studio Cam)", name),
+            folder.Path() + "/Main job (Studio Cam)0001 (2).JPG");
+  // A picture named on its card keeps that name after its camera's; a name
+  // with folders or leading dots stays one visible file of the folder.
+  const CRefPtr<IPictureFromCamera> own = PictureOf("two", "DCIM/IMG_7.JPG");
+  EXPECT_EQ(RescueFolder::NameFor(*own, "Cam", 9, 4), "Cam IMG_7.JPG");
+  EXPECT_EQ(folder.Rescue(*own, "Cam", "../.rescued-not-told"), folder.Path() + "/_rescued-not-told");
+  EXPECT_EQ(NamesIn(folder.Path()),
+            (std::set<std::string>{".rescued-not-told", "Main job (Studio Cam)0001.JPG",
+                                   "Main job (Studio Cam)0001 (2).JPG", "_rescued-not-told"}));
+  EXPECT_EQ(tarsel::test::readFile(folder.Path() + "/Main job (Studio Cam)0001 (2).JPG"),
+            std::string("\xFF\xD8 one", 7));
+  EXPECT_EQ(ModeOf(folder.Path() + "/" + name), 0600u);
+  EXPECT_FALSE(std::filesystem::exists(folder.SecondPath()));
+
+  // A copy that was removed (its picture was saved) is no notice; the others are, once.
+  EXPECT_TRUE(RescueFolder::Remove(folder.Path() + "/" + name));
+  EXPECT_EQ(folder.TakeNotice(), std::vector<std::string>{folder.Path()});
+  EXPECT_TRUE(folder.TakeNotice().empty());
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/_rescued-not-told"));
+  ASSERT_TRUE(RescueFolder::Remove(folder.Path() + "/_rescued-not-told"));
+  ASSERT_TRUE(RescueFolder::Remove(folder.Path() + "/Main job (Studio Cam)0001 (2).JPG"));
+  folder.Rescue(*own, "Cam", "gone.JPG");
+  RescueFolder::Remove(folder.Path() + "/gone.JPG");
+  EXPECT_TRUE(folder.TakeNotice().empty());
+}
+
+TEST(RescueFolder, AWindowsCopyStaysUntilItsPictureIsSavedOrDiscardedOrLeftForGood) {
+  tarsel::test::TempDir home;
+  RescueCopies copies(RescueFolder(home.file("Rescued"), home.file("second")));
+  const CRefPtr<IPictureFromCamera> first = PictureOf("first");
+  const CRefPtr<IPictureFromCamera> second = PictureOf("second");
+  const CRefPtr<IPictureFromCamera> third = PictureOf("third");
+  ASSERT_TRUE(copies.Keep(first.get(), "Cam", "Cam0001.JPG"));
+  // A picture has one copy, however often it is at risk.
+  ASSERT_TRUE(copies.Keep(first.get(), "Cam", "Cam0001.JPG"));
+  ASSERT_TRUE(copies.Keep(second.get(), "Cam", "Cam0002.JPG"));
+  EXPECT_EQ(NamesIn(home.file("Rescued")),
+            (std::set<std::string>{".rescued-not-told", "Cam0001.JPG", "Cam0002.JPG"}));
+  copies.Discard(first.get());
+  copies.Discard(third.get());
+  EXPECT_FALSE(copies.Has(first.get()));
+  EXPECT_EQ(NamesIn(home.file("Rescued")), (std::set<std::string>{".rescued-not-told", "Cam0002.JPG"}));
+  // Left for good: the copy is the picture's rescue, whatever happens to the picture next.
+  EXPECT_EQ(copies.LeaveAll(), std::vector<std::string>{home.file("Rescued")});
+  copies.Discard(second.get());
+  ASSERT_TRUE(copies.Keep(third.get(), "Cam", "Cam0003.JPG"));
+  copies.DiscardAll();
+  EXPECT_EQ(NamesIn(home.file("Rescued")), (std::set<std::string>{".rescued-not-told", "Cam0002.JPG"}));
+  EXPECT_EQ(tarsel::test::readFile(home.file("Rescued/Cam0002.JPG")), "second");
+  // Copies the user was told of as they were left are no news at the next start; the others are.
+  RescueFolder folder(home.file("Rescued"), home.file("second"));
+  ASSERT_TRUE(copies.Keep(third.get(), "Cam", "Cam0003.JPG"));
+  EXPECT_EQ(copies.LeaveAll(true), std::vector<std::string>{folder.Path()});
+  EXPECT_EQ(folder.TakeNotice(), std::vector<std::string>{folder.Path()});
+  ASSERT_TRUE(RescueFolder::Remove(folder.Path() + "/Cam0002.JPG"));
+  ASSERT_TRUE(copies.Keep(first.get(), "Cam", "Cam0001.JPG"));
+  copies.LeaveAll(true);
+  EXPECT_TRUE(folder.TakeNotice().empty());
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Cam0001.JPG"));
+}
+
+TEST(RescueFolder, ADataFolderThatCannotTakePicturesSendsThemToTheSecondPlaceOfTheUsersOwn) {
+  tarsel::test::TempDir home;
+  // A file stands where the rescue folder would be.
+  tarsel::test::writeFile(home.file("Rescued"), "in the way");
+  RescueFolder folder(home.file("Rescued"), home.file("own"));
+  const CRefPtr<IPictureFromCamera> picture = PictureOf("bytes");
+  EXPECT_EQ(folder.Rescue(*picture, "Cam", "Cam0001.JPG"), home.file("own/Rescued pictures/Cam0001.JPG"));
+  EXPECT_EQ(tarsel::test::readFile(home.file("own/Rescued pictures/Cam0001.JPG")), "bytes");
+  EXPECT_EQ(ModeOf(home.file("own")), 0700u);
+  EXPECT_EQ(ModeOf(home.file("own/Rescued pictures")), 0700u);
+  EXPECT_EQ(tarsel::test::readFile(home.file("Rescued")), "in the way");
+  const std::string log = tarsel::test::readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
+  EXPECT_NE(log.find("rescued to \"" + home.file("own/Rescued pictures/Cam0001.JPG")), std::string::npos)
+      << log;
+  // The next start names the second place.
+  EXPECT_EQ(RescueFolder(home.file("Rescued"), home.file("own")).TakeNotice(),
+            std::vector<std::string>{folder.SecondPath()});
+}
+
+TEST(RescueFolder, TheSecondPlaceFollowsNoLinkAndTakesNoFolderOthersCanReachOrChange) {
+  tarsel::test::TempDir home;
+  tarsel::test::writeFile(home.file("Rescued"), "in the way");
+  const CRefPtr<IPictureFromCamera> picture = PictureOf("bytes");
+
+  // A link at the second place's position, to a folder someone else chose.
+  std::filesystem::create_directories(home.file("elsewhere/Rescued pictures"));
+  std::filesystem::create_directory_symlink(home.file("elsewhere"), home.file("link"));
+  EXPECT_EQ(MakePrivateFolder(home.file("link")), ELOOP);
+  EXPECT_TRUE(RescueFolder(home.file("Rescued"), home.file("link")).Rescue(*picture, "Cam", "A.JPG").empty());
+  // Nor a link one level down.
+  std::filesystem::create_directory(home.file("mine"));
+  std::filesystem::create_directory_symlink(home.file("elsewhere/Rescued pictures"),
+                                            home.file("mine/Rescued pictures"));
+  EXPECT_TRUE(RescueFolder(home.file("Rescued"), home.file("mine")).Rescue(*picture, "Cam", "B.JPG").empty());
+  EXPECT_TRUE(std::filesystem::is_empty(home.file("elsewhere/Rescued pictures")));
+  // A marker planted through such a link is never followed by the notice either.
+  std::filesystem::create_directory(home.file("elsewhere/Rescued pictures/.rescued-not-told"));
+  tarsel::test::writeFile(home.file("elsewhere/Rescued pictures/.rescued-not-told/keep.txt"), "");
+  tarsel::test::writeFile(home.file("elsewhere/Rescued pictures/keep.txt"), "the other's");
+  EXPECT_TRUE(RescueFolder(home.file("Rescued"), home.file("mine")).TakeNotice().empty());
+  EXPECT_EQ(tarsel::test::readFile(home.file("elsewhere/Rescued pictures/keep.txt")), "the other's");
+
+  // A folder of another user's there: the user running as root makes one
+  // for another owner; anyone else finds the root folder owned by root.
+  std::string foreign = "/";
+  if (::geteuid() == 0) {
+    foreign = home.file("foreign");
+    std::filesystem::create_directory(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
+  }
+  const mode_t foreignMode = ModeOf(foreign);
+  EXPECT_EQ(MakePrivateFolder(foreign), EPERM);
+  EXPECT_EQ(ModeOf(foreign), foreignMode);
+
+  // A folder others may write into, without the sticky bit, lets them swap ours away.
+  std::filesystem::create_directory(home.file("open"));
+  std::filesystem::permissions(home.file("open"), std::filesystem::perms::all);
+  EXPECT_EQ(MakePrivateFolder(home.file("open/tarsel")), EPERM);
+  std::filesystem::permissions(home.file("open"), std::filesystem::perms::sticky_bit,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(MakePrivateFolder(home.file("open/tarsel")), 0);
+  // Our own folder that others could read is closed to them.
+  std::filesystem::permissions(home.file("open/tarsel"), std::filesystem::perms::all);
+  EXPECT_EQ(MakePrivateFolder(home.file("open/tarsel")), 0);
+  EXPECT_EQ(ModeOf(home.file("open/tarsel")), 0700u);
+}
+
+} // namespace
+} // namespace tarsel::saving::test
