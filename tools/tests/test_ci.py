@@ -27,6 +27,11 @@ check_skips = load("check_skips", "check-skips.py")
 whole = load("run_whole_programs", "run-whole-programs.py")
 
 
+def write(path, text):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+
+
 def junit(*cases):
     body = "".join('<testcase name="%s" status="%s">%s</testcase>' % case for case in cases)
     return '<?xml version="1.0"?><testsuite tests="%d">%s</testsuite>' % (len(cases), body)
@@ -90,8 +95,7 @@ class WholePrograms(unittest.TestCase):
         self.assertEqual(whole.unregistered(cases, filters), ["Sheet/Usb.Opens", "Quick.Two"])
         with tempfile.TemporaryDirectory() as build:
             program = os.path.join(build, "prog")
-            with open(program + ".list", "w", encoding="utf-8") as out:
-                out.write(listing)
+            write(program + ".list", listing)
             with open(program, "w", encoding="utf-8") as script:
                 script.write("#!/bin/sh\n[ \"$1\" = --gtest_list_tests ] && exec cat \"$0.list\"\n"
                              "echo \"args: $*\"\necho '[==========] 8 tests from 3 test suites ran. (1 ms total)'\n")
@@ -109,9 +113,9 @@ class Registration(unittest.TestCase):
     """The registration functions of cmake/TarselTargets.cmake in a project of the test's own."""
 
     def ctest(self, folder, cmake_lines, *ctest_args):
-        with open(os.path.join(folder, "CMakeLists.txt"), "w", encoding="utf-8") as lists:
-            lists.write("cmake_minimum_required(VERSION 3.25)\nproject(regcheck NONE)\nenable_testing()\n"
-                        "include(%s/cmake/TarselTargets.cmake)\n%s\n" % (ROOT, cmake_lines))
+        write(os.path.join(folder, "CMakeLists.txt"),
+              "cmake_minimum_required(VERSION 3.25)\nproject(regcheck NONE)\nenable_testing()\n"
+              "include(%s/cmake/TarselTargets.cmake)\n%s\n" % (ROOT, cmake_lines))
         build = os.path.join(folder, "build")
         configured = subprocess.run(["cmake", "-S", folder, "-B", build], stdout=subprocess.PIPE,
                                     stderr=subprocess.STDOUT, text=True)
@@ -121,12 +125,12 @@ class Registration(unittest.TestCase):
 
     def test_every_googletest_case_form_is_registered_however_it_is_spaced(self):
         with tempfile.TemporaryDirectory() as folder:
-            with open(os.path.join(folder, "cases.cpp"), "w", encoding="utf-8") as source:
-                source.write("TEST (Dial, Turns) {}\nTEST_F(Dial,\n       Clicks) {}\nTEST_P (Lens, Focuses) {}\n"
-                             "INSTANTIATE_TEST_SUITE_P(Wide, Lens, ::testing::Values(1));\n"
-                             "INSTANTIATE_TEST_SUITE_P (Tele, Lens, ::testing::Values(2));\n"
-                             "TYPED_TEST (Sheet, Opens) {}\nTYPED_TEST_P(Rig, Mounts) {}\n"
-                             "INSTANTIATE_TYPED_TEST_SUITE_P(Pods, Rig, Kinds);\n")
+            write(os.path.join(folder, "cases.cpp"),
+                  "TEST (Dial, Turns) {}\nTEST_F(Dial,\n       Clicks) {}\nTEST_P (Lens, Focuses) {}\n"
+                  "INSTANTIATE_TEST_SUITE_P(Wide, Lens, ::testing::Values(1));\n"
+                  "INSTANTIATE_TEST_SUITE_P (Tele, Lens, ::testing::Values(2));\n"
+                  "TYPED_TEST (Sheet, Opens) {}\nTYPED_TEST_P(Rig, Mounts) {}\n"
+                  "INSTANTIATE_TYPED_TEST_SUITE_P(Pods, Rig, Kinds);\n")
             # The program stands in as an imported executable, so that CTest finds its command.
             done, _ = self.ctest(folder, "add_executable(prog IMPORTED)\n"
                                  "set_target_properties(prog PROPERTIES IMPORTED_LOCATION %s)\n"
@@ -143,20 +147,19 @@ class Registration(unittest.TestCase):
                 "prog.Pods/Rig.Mounts": "--gtest_filter=Pods/Rig/*.Mounts",
             })
             # A parameterised suite nothing instantiates would leave its cases unrun.
-            with open(os.path.join(folder, "cases.cpp"), "w", encoding="utf-8") as source:
-                source.write("TEST_P(Lens, Focuses) {}\n")
+            write(os.path.join(folder, "cases.cpp"), "TEST_P(Lens, Focuses) {}\n")
             with self.assertRaises(AssertionError) as refused:
                 self.ctest(folder, "tarsel_test_cases(prog SOURCES cases.cpp)")
             self.assertIn("TEST_P(Lens, Focuses) is never instantiated", str(refused.exception))
 
     def test_a_python_test_that_skips_is_unrun_for_the_skip_check_and_a_failure_beside_it_still_fails(self):
         with tempfile.TemporaryDirectory() as folder:
-            with open(os.path.join(folder, "test_rig.py"), "w", encoding="utf-8") as source:
-                source.write("import unittest\n\nclass Passes(unittest.TestCase):\n    def test_a(self): pass\n"
-                             "    @unittest.skip('no lens')\n    def test_b(self): pass\n\n"
-                             "class Fails(unittest.TestCase):\n    def test_a(self): self.fail('bent')\n"
-                             "    @unittest.skip('no lens')\n    def test_b(self): pass\n\n"
-                             "class Clean(unittest.TestCase):\n    def test_a(self): pass\n")
+            write(os.path.join(folder, "test_rig.py"),
+                  "import unittest\n\nclass Passes(unittest.TestCase):\n    def test_a(self): pass\n"
+                  "    @unittest.skip('no lens')\n    def test_b(self): pass\n\n"
+                  "class Fails(unittest.TestCase):\n    def test_a(self): self.fail('bent')\n"
+                  "    @unittest.skip('no lens')\n    def test_b(self): pass\n\n"
+                  "class Clean(unittest.TestCase):\n    def test_a(self): pass\n")
             lines = "".join("add_test(NAME rig.%s COMMAND %s -m unittest -v test_rig.%s WORKING_DIRECTORY %s)\n"
                             "tarsel_unittest_properties(rig.%s)\n" % (c, sys.executable, c, folder, c)
                             for c in ("Passes", "Fails", "Clean"))
@@ -176,14 +179,12 @@ class CheckSource(unittest.TestCase):
         with tempfile.TemporaryDirectory() as repo:
             os.makedirs(os.path.join(repo, "tools"))
             shutil.copy(os.path.join(TOOLS, "check-source.sh"), os.path.join(repo, "tools"))
-            with open(os.path.join(repo, "tools", "check-includes.py"), "w", encoding="utf-8") as stub:
-                stub.write("")
+            write(os.path.join(repo, "tools", "check-includes.py"), "")
             banned = ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
                       "long b = atol(text);"]
             allowed = ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);",
                        "mystd::atoi(x);"]
-            with open(os.path.join(repo, "part.cpp"), "w", encoding="utf-8") as source:
-                source.write("\n".join(allowed + banned) + "\n")
+            write(os.path.join(repo, "part.cpp"), "\n".join(allowed + banned) + "\n")
             subprocess.run(["git", "init", "-q", repo], check=True)
             subprocess.run(["git", "-C", repo, "add", "."], check=True)
             done = subprocess.run(["bash", os.path.join(repo, "tools", "check-source.sh")], stdout=subprocess.PIPE,
