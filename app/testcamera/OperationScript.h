@@ -37,11 +37,11 @@ public:
     const std::lock_guard<std::mutex> guard(m_lock);
     m_entries[op].held = true;
   }
+  // Wakes the held calls under the lock: a released call may end with the
+  // camera deleted, the script with it, as soon as the lock is free.
   void release(Op op) {
-    {
-      const std::lock_guard<std::mutex> guard(m_lock);
-      m_entries[op].held = false;
-    }
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_entries[op].held = false;
     m_released.notify_all();
   }
   int calls(Op op) const {
