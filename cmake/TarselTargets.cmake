@@ -58,7 +58,8 @@ endfunction()
 # is one CTest test <program>.<Prefix>/<Suite>.<Case> for each
 # INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...), running all its parameters; a
 # TYPED_TEST_P(Suite, Case) likewise for each
-# INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, Suite, ...), running all its types.
+# INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, Suite, ...), running all its types;
+# a skip in such a run fails it, as in a one-process suite.
 function(tarsel_test_cases program)
   cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;ONE_PROCESS_SUITES;TYPED_SUITES" ${ARGN})
   set(space "[ \t\r\n]*")
@@ -140,6 +141,9 @@ function(tarsel_test_cases program)
       endif()
       string(REPLACE "/" "." home "${prefix}${suite}.${case}")
       tarsel_test_case(${program} "${prefix}${suite}.${case}" "${filter}" "${home}" "${ARG_LABELS}")
+      # Several cases in one run: a skip fails it, as in a one-process suite.
+      set_tests_properties(${program}.${prefix}${suite}.${case} PROPERTIES SKIP_REGULAR_EXPRESSION ""
+                           FAIL_REGULAR_EXPRESSION "Running 0 tests from;\\[  SKIPPED \\]")
     endforeach()
     if(NOT instantiated)
       message(FATAL_ERROR "${program}: ${macro}(${suite}, ${case}) is never instantiated for its suite")

@@ -136,7 +136,10 @@ class Registration(unittest.TestCase):
                                  "set_target_properties(prog PROPERTIES IMPORTED_LOCATION %s)\n"
                                  "tarsel_test_cases(prog SOURCES cases.cpp TYPED_SUITES Sheet:Link,Usb)"
                                  % shutil.which("true"), "--show-only=json-v1")
-            tests = {t["name"]: t["command"][1] for t in json.loads(done.stdout)["tests"]}
+            listed = json.loads(done.stdout)["tests"]
+            tests = {t["name"]: t["command"][1] for t in listed}
+            failing = {t["name"]: [p["value"] for p in t["properties"] if p["name"] == "FAIL_REGULAR_EXPRESSION"][0]
+                       for t in listed}
             self.assertEqual(tests, {
                 "prog.Dial.Turns": "--gtest_filter=Dial.Turns",
                 "prog.Dial.Clicks": "--gtest_filter=Dial.Clicks",
@@ -146,6 +149,10 @@ class Registration(unittest.TestCase):
                 "prog.Sheet/Usb.Opens": "--gtest_filter=Sheet/Usb.Opens",
                 "prog.Pods/Rig.Mounts": "--gtest_filter=Pods/Rig/*.Mounts",
             })
+            # A run of several parameters fails on a skip, which would hide the others' results.
+            self.assertIn("\\[  SKIPPED \\]", failing["prog.Wide/Lens.Focuses"])
+            self.assertIn("\\[  SKIPPED \\]", failing["prog.Pods/Rig.Mounts"])
+            self.assertNotIn("\\[  SKIPPED \\]", failing["prog.Dial.Turns"])
             # A parameterised suite nothing instantiates would leave its cases unrun.
             write(os.path.join(folder, "cases.cpp"), "TEST_P(Lens, Focuses) {}\n")
             with self.assertRaises(AssertionError) as refused:
