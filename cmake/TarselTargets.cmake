@@ -40,34 +40,46 @@ endfunction()
 
 # tarsel_test_cases(<program> SOURCES ... [LABELS ...] [ONE_PROCESS_SUITES <Suite> ...]
 #                   [TYPED_SUITES <Suite>:<Type>,<Type>... ...])
-# Registers every TEST and TEST_F case written in the sources as a CTest test
-# that runs <program> for that case alone. The sources are read when CMake
-# configures (and again whenever one changes); a TEST line whose suite and
-# case names cannot be read stops the configuration, so no case goes
-# unregistered. The cases of a suite named in ONE_PROCESS_SUITES instead run
-# one after the other in one run of <program>, the CTest test
+# Registers every case written in the sources as a CTest test that runs
+# <program> for that case alone. The sources are read when CMake configures
+# (and again whenever one changes); a line starting one of GoogleTest's case
+# macros (TEST, TEST_F, TEST_P, TYPED_TEST, TYPED_TEST_P) or instantiations
+# whose names cannot be read stops the configuration, so no case goes
+# unregistered (tools/run-whole-programs.py checks the result against the
+# cases each program lists). The cases of a suite named in ONE_PROCESS_SUITES
+# instead run one after the other in one run of <program>, the CTest test
 # <program>.<Suite>, with one home: for suites whose cases cost less than the
 # program's start-up and share nothing through the home. A case such a run
 # skips fails it (the skip would otherwise hide the other cases' results).
 # A TYPED_TEST(Suite, Case) runs once for each type of its suite: TYPED_SUITES
 # names them as GoogleTest does (Suite:CameraLink,ActiveX gives the cases
 # Suite/CameraLink.Case and Suite/ActiveX.Case), each a CTest test of its own;
-# a typed suite not listed there stops the configuration.
+# a typed suite not listed there stops the configuration. A TEST_P(Suite, Case)
+# is one CTest test <program>.<Prefix>/<Suite>.<Case> for each
+# INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...), running all its parameters; a
+# TYPED_TEST_P(Suite, Case) likewise for each
+# INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, Suite, ...), running all its types;
+# a skip in such a run fails it, as in a one-process suite.
 function(tarsel_test_cases program)
   cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;ONE_PROCESS_SUITES;TYPED_SUITES" ${ARGN})
   set(space "[ \t\r\n]*")
-  set(case_regex "(^|\n)[ \t]*TEST(_F)?\\(${space}([A-Za-z_0-9]+)${space},${space}([A-Za-z_0-9]+)${space}\\)")
-  set(typed_regex "(^|\n)[ \t]*TYPED_TEST\\(${space}([A-Za-z_0-9]+)${space},${space}([A-Za-z_0-9]+)${space}\\)")
+  set(name "([A-Za-z_0-9]+)")
+  set(names "${space}\\(${space}${name}${space},${space}${name}${space}\\)")
+  set(prefixed "${space}\\(${space}([A-Za-z_0-9]*)${space},${space}${name}${space},")
   set(count 0)
+  set(param_macros TEST_P TYPED_TEST_P)
+  set(param_instantiations INSTANTIATE_TEST_SUITE_P INSTANTIATE_TYPED_TEST_SUITE_P)
+  set(param_cases "")
+  set(param_instances "")
   foreach(source IN LISTS ARG_SOURCES)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE file)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
     file(READ ${file} text)
-    tarsel_cases_written(${file} "${text}" "${typed_regex}" "TYPED_TEST\\(" TYPED_TEST typed_cases)
-    foreach(match IN LISTS typed_cases)
-      string(REGEX MATCH "${typed_regex}" match "${match}")
-      set(suite "${CMAKE_MATCH_2}")
-      set(case "${CMAKE_MATCH_3}")
+    tarsel_names_written(${file} "${text}" TYPED_TEST "${names}" typed_cases)
+    foreach(use IN LISTS typed_cases)
+      string(REPLACE ":" ";" use "${use}")
+      list(GET use 0 suite)
+      list(GET use 1 case)
       set(types "")
       foreach(entry IN LISTS ARG_TYPED_SUITES)
         if(entry MATCHES "^${suite}:(.+)$")
@@ -79,20 +91,63 @@ function(tarsel_test_cases program)
       endif()
       foreach(type IN LISTS types)
         math(EXPR count "${count} + 1")
-        tarsel_test_case(${program} "${suite}/${type}.${case}" "${suite}.${type}.${case}" "${ARG_LABELS}")
+        tarsel_test_case(${program} "${suite}/${type}.${case}" "${suite}/${type}.${case}" "${suite}.${type}.${case}"
+                         "${ARG_LABELS}")
       endforeach()
     endforeach()
-    tarsel_cases_written(${file} "${text}" "${case_regex}" "TEST(_F)?\\(" TEST cases)
-    foreach(match IN LISTS cases)
-      string(REGEX MATCH "${case_regex}" match "${match}")
-      set(case "${CMAKE_MATCH_3}.${CMAKE_MATCH_4}")
+    # Parameterised cases (<macro>:<Suite>:<Case>) and their instantiations
+    # (<macro>:<Prefix>:<Suite>) may sit in different sources.
+    foreach(macro instantiate IN ZIP_LISTS param_macros param_instantiations)
+      tarsel_names_written(${file} "${text}" ${macro} "${names}" uses)
+      list(TRANSFORM uses PREPEND "${macro}:")
+      list(APPEND param_cases ${uses})
+      tarsel_names_written(${file} "${text}" ${instantiate} "${prefixed}" uses)
+      list(TRANSFORM uses PREPEND "${macro}:")
+      list(APPEND param_instances ${uses})
+    endforeach()
+    tarsel_names_written(${file} "${text}" "TEST(_F)?" "${names}" cases)
+    foreach(use IN LISTS cases)
+      string(REPLACE ":" ";" use "${use}")
+      list(GET use 0 suite)
+      string(REPLACE ";" "." case "${use}")
       math(EXPR count "${count} + 1")
-      if(CMAKE_MATCH_3 IN_LIST ARG_ONE_PROCESS_SUITES)
-        list(APPEND suites_found ${CMAKE_MATCH_3})
+      if(suite IN_LIST ARG_ONE_PROCESS_SUITES)
+        list(APPEND suites_found ${suite})
         continue()
       endif()
-      tarsel_test_case(${program} "${case}" "${case}" "${ARG_LABELS}")
+      tarsel_test_case(${program} "${case}" "${case}" "${case}" "${ARG_LABELS}")
     endforeach()
+  endforeach()
+  foreach(entry IN LISTS param_cases)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 macro)
+    list(GET entry 1 suite)
+    list(GET entry 2 case)
+    set(instantiated FALSE)
+    foreach(instance IN LISTS param_instances)
+      if(NOT instance MATCHES "^${macro}:([A-Za-z_0-9]*):${suite}$")
+        continue()
+      endif()
+      set(instantiated TRUE)
+      set(prefix "${CMAKE_MATCH_1}/")
+      if(prefix STREQUAL "/")
+        set(prefix "")
+      endif()
+      math(EXPR count "${count} + 1")
+      if(macro STREQUAL "TEST_P")
+        set(filter "${prefix}${suite}.${case}/*")
+      else()
+        set(filter "${prefix}${suite}/*.${case}")
+      endif()
+      string(REPLACE "/" "." home "${prefix}${suite}.${case}")
+      tarsel_test_case(${program} "${prefix}${suite}.${case}" "${filter}" "${home}" "${ARG_LABELS}")
+      # Several cases in one run: a skip fails it, as in a one-process suite.
+      set_tests_properties(${program}.${prefix}${suite}.${case} PROPERTIES SKIP_REGULAR_EXPRESSION ""
+                           FAIL_REGULAR_EXPRESSION "Running 0 tests from;\\[  SKIPPED \\]")
+    endforeach()
+    if(NOT instantiated)
+      message(FATAL_ERROR "${program}: ${macro}(${suite}, ${case}) is never instantiated for its suite")
+    endif()
   endforeach()
   foreach(suite IN LISTS ARG_ONE_PROCESS_SUITES)
     if(NOT suite IN_LIST suites_found)
@@ -103,36 +158,42 @@ function(tarsel_test_cases program)
     set_tests_properties(${program}.${suite} PROPERTIES FAIL_REGULAR_EXPRESSION "Running 0 tests from;\\[  SKIPPED \\]")
   endforeach()
   if(count EQUAL 0)
-    message(FATAL_ERROR "${program}: no TEST or TEST_F case found in its sources")
+    message(FATAL_ERROR "${program}: no GoogleTest case found in its sources")
   endif()
 endfunction()
 
-# tarsel_cases_written(<file> <text> <case regex> <start regex> <macro> <out>)
-# The matches of <case regex> in the source's text; a line starting with
-# <start regex> that does not read as <macro>(Suite, Case) stops the
-# configuration, so no case goes unregistered.
-function(tarsel_cases_written file text regex start macro out)
-  string(REGEX MATCHALL "${regex}" matches "${text}")
-  file(STRINGS ${file} starts REGEX "^[ \t]*${start}")
+# tarsel_names_written(<file> <text> <macro regex> <arguments regex> <out>)
+# The two names (<first>:<second>, the first two groups of <arguments regex>)
+# of each use of the macro in the source's text. A line starting with the
+# macro, with or without spaces before its parenthesis, that does not read so
+# stops the configuration, so no case goes unregistered.
+function(tarsel_names_written file text macro arguments out)
+  string(REGEX MATCHALL "(^|\n)[ \t]*${macro}${arguments}" matches "${text}")
+  file(STRINGS ${file} starts REGEX "^[ \t]*${macro}[ \t]*\\(")
   list(LENGTH matches found)
   list(LENGTH starts written)
   if(NOT found EQUAL written)
-    message(FATAL_ERROR "${file}: ${written} ${macro} lines but ${found} readable as ${macro}(Suite, Case)")
+    message(FATAL_ERROR "${file}: ${written} ${macro} lines but ${found} readable as ${macro}(...)")
   endif()
-  set(${out} "${matches}" PARENT_SCOPE)
+  set(names "")
+  foreach(match IN LISTS matches)
+    string(REGEX MATCH "${arguments}" match "${match}")
+    list(APPEND names "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-# tarsel_test_case(<program> <case> <home name> <labels>)
-# The CTest test <program>.<case> that runs <program> for the GoogleTest case
-# <case> alone, with the home testhome/<program>/<home name>.
-function(tarsel_test_case program case home labels)
-  add_test(NAME ${program}.${case} COMMAND ${program} --gtest_filter=${case})
-  tarsel_test_properties(${program}.${case} HOME ${CMAKE_BINARY_DIR}/testhome/${program}/${home} LABELS ${labels})
+# tarsel_test_case(<program> <test> <filter> <home name> <labels>)
+# The CTest test <program>.<test> that runs <program> for the GoogleTest
+# cases <filter> selects, with the home testhome/<program>/<home name>.
+function(tarsel_test_case program test filter home labels)
+  add_test(NAME ${program}.${test} COMMAND ${program} --gtest_filter=${filter})
+  tarsel_test_properties(${program}.${test} HOME ${CMAKE_BINARY_DIR}/testhome/${program}/${home} LABELS ${labels})
   # A case the program does not hold (built out, renamed) runs nothing: that is a failure, not a pass.
-  set_tests_properties(${program}.${case} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+  set_tests_properties(${program}.${test} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
                                                      FAIL_REGULAR_EXPRESSION "Running 0 tests from")
-  if(case MATCHES "(^|\\.)DISABLED_")
-    set_tests_properties(${program}.${case} PROPERTIES DISABLED TRUE)
+  if(test MATCHES "(^|[./])DISABLED_")
+    set_tests_properties(${program}.${test} PROPERTIES DISABLED TRUE)
   endif()
 endfunction()
 
@@ -158,6 +219,18 @@ function(tarsel_test_properties name)
   endif()
 endfunction()
 
+# tarsel_unittest_properties(<test>)
+# For a CTest test that runs python's unittest: a run that found no test
+# fails (unittest then ends with 0), and a run whose tests all passed but one
+# or more skipped is a skip, as a GoogleTest case's skip is, so that
+# tools/check-skips.py fails CI on it unless tools/expected-skips.txt lists
+# the test. A run with a failure beside its skips still fails (unittest then
+# ends with "FAILED (..., skipped=N)").
+function(tarsel_unittest_properties name)
+  set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "Ran 0 tests"
+                                          SKIP_REGULAR_EXPRESSION "\nOK \\([^)]*skipped=")
+endfunction()
+
 # tarsel_fuzzer(<name> SOURCES ... CORPUS <folder> [LIBS ...] [OPTIONS ...])
 # A fuzz target: one of its sources defines LLVMFuzzerTestOneInput over a parser of
 # outside input; <folder> holds its seed corpus, a few small files; OPTIONS
@@ -170,6 +243,9 @@ endfunction()
 function(tarsel_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS;OPTIONS" ${ARGN})
   cmake_path(ABSOLUTE_PATH ARG_CORPUS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE corpus)
+  if(NOT IS_DIRECTORY ${corpus})
+    message(FATAL_ERROR "${name}: its corpus folder ${corpus} is missing")
+  endif()
   if(TARSEL_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})

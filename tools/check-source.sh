@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 # git grep ends 1 when nothing matches; anything above is a failure of the
 # search itself (no work tree, an unreadable file), which fails the check.
 status=0
-hits=$(git grep -n -E '(^|[^_a-zA-Z0-9:.>])(sprintf|vsprintf|strcpy|strcat|atoi|atol|atof|gets)\(' \
+# Qualified (std::atoi, ::sprintf) or not; a member of another name
+# (QString::sprintf, obj.atoi) is not the C library's.
+hits=$(git grep -n -E '(^|[^_a-zA-Z0-9:.>])((std)?::)?(sprintf|vsprintf|strcpy|strcat|atoi|atol|atof|gets)\(' \
   -- '*.h' '*.cpp' '*.c') || status=$?
 if [ "$status" -gt 1 ]; then
   echo "check-source: searching the sources failed" >&2

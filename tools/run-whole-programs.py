@@ -7,11 +7,18 @@ from `ctest --show-only=json-v1`) with a fresh home of its own below
 <build>/testhome/<program>/whole. A case skipped here must be listed in
 tools/expected-skips.txt as for CTest.
 
+Every case a program lists (--gtest_list_tests) must be run by one of the
+program's CTest tests: a case CMake did not register would otherwise never
+run under the sanitizers. With --shuffle SEED each program runs a second
+time with its cases in a shuffled order (--gtest_shuffle, that seed), so that
+no case passes only after the cases written before it.
+
 Usage: tools/run-whole-programs.py <build folder> [-j N] [-R program regex]
-                                   [-L label regex] [-E label regex]"""
+                                   [-L label regex] [-E label regex] [--shuffle SEED]"""
 
 import argparse
 import concurrent.futures
+import fnmatch
 import importlib.util
 import json
 import os
@@ -38,8 +45,10 @@ def properties_of(test):
 
 def programs_in(tests, names, include, exclude):
     """{program path: (environment list, environment modifications, working folder)}
-    from the first CTest test that runs the program for a filter."""
+    from the first CTest test that runs the program for a filter, and
+    {program path: [the filter of each of its CTest tests]}."""
     found = {}
+    filters = {}
     for test in tests:
         command = test.get("command") or []
         if len(command) != 2 or not command[1].startswith("--gtest_filter="):
@@ -54,14 +63,48 @@ def programs_in(tests, names, include, exclude):
             continue
         found.setdefault(command[0], (props.get("ENVIRONMENT", []), props.get("ENVIRONMENT_MODIFICATION", []),
                                       props.get("WORKING_DIRECTORY")))
-    return found
+        filters.setdefault(command[0], []).append(command[1][len("--gtest_filter="):])
+    return found, filters
 
 
-def environment(build, program, env_list, modifications):
+def listed_cases(listing):
+    """The full names of the cases in a program's --gtest_list_tests output:
+    a suite line ("Suite.", "Prefix/Suite/0.  # TypeParam = ...") then its
+    cases indented ("  Case", "  Case/1  # GetParam() = ...")."""
+    cases = []
+    suite = None
+    for line in listing.splitlines():
+        if not line.strip():
+            continue
+        if not line[0].isspace():
+            word = line.split()[0]
+            suite = word[:-1] if word.endswith(".") else None
+        elif suite:
+            cases.append(suite + "." + line.split()[0])
+    return cases
+
+
+def filter_matches(gtest_filter, case):
+    """Whether a --gtest_filter value selects the case: ':' separates
+    patterns, '-' starts the excluded ones, '*' and '?' are wildcards."""
+    positive, _, negative = gtest_filter.partition("-")
+
+    def any_of(patterns):
+        return any(fnmatch.fnmatchcase(case, p) for p in patterns.split(":") if p)
+
+    return any_of(positive or "*") and not any_of(negative)
+
+
+def unregistered(cases, filters):
+    """The cases no CTest test runs."""
+    return [case for case in cases if not any(filter_matches(f, case) for f in filters)]
+
+
+def environment(build, program, env_list, modifications, home_name="whole"):
     """The case's environment with its home replaced by a fresh one for the whole program."""
     given = dict(item.split("=", 1) for item in env_list)
     old_home = given.get("HOME")
-    home = os.path.join(build, "testhome", os.path.basename(program), "whole")
+    home = os.path.join(build, "testhome", os.path.basename(program), home_name)
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(home)
     env = dict(os.environ)
@@ -81,11 +124,13 @@ def environment(build, program, env_list, modifications):
     return env, home
 
 
-def run(build, program, setup):
+def run(build, program, setup, arguments=(), home_name="whole"):
+    """(exit code, output, [skipped cases], number of cases run) of one run
+    of the whole program, with a fresh home (<program>/<home name>)."""
     env_list, modifications, workdir = setup
-    env, home = environment(build, program, env_list, modifications)
+    env, home = environment(build, program, env_list, modifications, home_name)
     try:
-        done = subprocess.run([program], env=env, cwd=workdir or home, stdout=subprocess.PIPE,
+        done = subprocess.run([program, *arguments], env=env, cwd=workdir or home, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, timeout=PROGRAM_TIMEOUT)
         output = done.stdout.decode("utf-8", "replace")
         code = done.returncode
@@ -103,6 +148,46 @@ def run(build, program, setup):
     return code, output, skipped, int(ran.group(1)) if ran else 0
 
 
+def check(build, program, setup, filters, shuffle_seed):
+    """[(what, exit code, output, [skipped], number run)] of the program's
+    runs, the listing of its cases first, and the cases no CTest test runs."""
+    code, listing, _, _ = run(build, program, setup, ["--gtest_list_tests"], "list")
+    cases = listed_cases(listing) if code == 0 else []
+    runs = [("whole", *run(build, program, setup))]
+    if shuffle_seed is not None:
+        runs.append(("shuffled with seed %d" % shuffle_seed,
+                     *run(build, program, setup, ["--gtest_shuffle", "--gtest_random_seed=%d" % shuffle_seed],
+                          "shuffled")))
+    if code != 0:
+        runs.append(("listing its cases", code, listing, [], 1))
+    return runs, cases, unregistered(cases, filters)
+
+
+def report(program, runs, missing, expected):
+    """Prints the program's result; whether it passed."""
+    passed = not missing
+    for what, code, output, skipped, ran in runs:
+        unexpected = [name for name in skipped if name not in expected]
+        if code == 0 and ran > 0 and not unexpected:
+            continue
+        passed = False
+        print("FAILED  %s %s (exit %d)" % (program, what, code))
+        for line in output.splitlines():
+            if line.startswith("[  FAILED  ]") or ": Failure" in line or "(killed after" in line:
+                print("    " + line)
+        for name in unexpected:
+            print("    skipped, not in tools/expected-skips.txt: " + name)
+        if ran == 0:
+            print("    no test ran")
+    if missing:
+        print("FAILED  %s: %d cases no CTest test runs (see cmake/TarselTargets.cmake)" % (program, len(missing)))
+        for case in missing:
+            print("    " + case)
+    if passed:
+        print("passed  %s" % program)
+    return passed
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
@@ -110,34 +195,28 @@ def main(argv):
     parser.add_argument("-R", dest="names", default="")
     parser.add_argument("-L", dest="include", default="")
     parser.add_argument("-E", dest="exclude", default="")
+    parser.add_argument("--shuffle", dest="seed", type=int, default=None)
     args = parser.parse_args(argv)
     build = os.path.abspath(args.build)
     listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"], check=True,
                              stdout=subprocess.PIPE).stdout
-    programs = programs_in(json.loads(listing)["tests"], args.names, args.include, args.exclude)
+    programs, filters = programs_in(json.loads(listing)["tests"], args.names, args.include, args.exclude)
     if not programs:
         print("run-whole-programs: no GoogleTest program found in %s" % build, file=sys.stderr)
         return 2
     expected = check_skips.read_expected(os.path.join(TOOLS, "expected-skips.txt"))
     failed = []
+    listed = missing = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(args.j, 1)) as pool:
-        futures = {pool.submit(run, build, p, s): p for p, s in sorted(programs.items())}
+        futures = {pool.submit(check, build, p, s, filters[p], args.seed): p for p, s in sorted(programs.items())}
         for future in concurrent.futures.as_completed(futures):
             program = os.path.basename(futures[future])
-            code, output, skipped, ran = future.result()
-            unexpected = [name for name in skipped if name not in expected]
-            if code == 0 and ran > 0 and not unexpected:
-                print("passed  %s" % program)
-                continue
-            failed.append(program)
-            print("FAILED  %s (exit %d)" % (program, code))
-            for line in output.splitlines():
-                if line.startswith("[  FAILED  ]") or ": Failure" in line or "(killed after" in line:
-                    print("    " + line)
-            for name in unexpected:
-                print("    skipped, not in tools/expected-skips.txt: " + name)
-            if ran == 0:
-                print("    no test ran")
+            runs, cases, not_registered = future.result()
+            listed += len(cases)
+            missing += len(not_registered)
+            if not report(program, runs, not_registered, expected):
+                failed.append(program)
+    print("%d of the %d cases the programs list are registered with CTest" % (listed - missing, listed))
     print("%d of %d programs passed whole" % (len(programs) - len(failed), len(programs)))
     return 1 if failed else 0
 

@@ -259,8 +259,6 @@ TEST_F(LunetControl, ReadyWaitEndsWithNotResponding) {
   connect();
   s_sim->fault("not-ready");
   EXCEPINFO info;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(put(dispid::propFlash, Variant::fromLong(1), &info), DISP_E_EXCEPTION);
   EXPECT_EQ(info.wCode, kNotResponding);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }

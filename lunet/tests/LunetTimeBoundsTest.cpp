@@ -19,8 +19,15 @@ using tarsel::vantic::test::SimProcess;
 namespace {
 
 // A USB camera that stops answering or never becomes ready. The library
-// waits 300 ms per reply: one register write to a silent camera would last
-// 4 x 6 x 300 ms = 7.2 s, far longer than the control's bounds.
+// waits a minute per reply: one register write to a silent camera would last
+// 4 x 6 minutes, so a member that returns at all kept the control's bounds.
+// A member after the first asks once within the probe time and fails: it
+// never waits a whole answer or ready wait again, which no pause of a busy
+// machine can make it take.
+constexpr int kReadyWaitMs = 3000;
+constexpr int kAnswerWaitMs = 3000;
+constexpr int kProbeMs = 100;
+
 class LunetTimeBounds : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -29,8 +36,9 @@ protected:
     sim = std::make_unique<SimProcess>(std::vector<std::string>{"--usb", dir.file("s"), "--time-scale", "0"});
     ASSERT_TRUE(sim->ready());
     ::setenv("TARSEL_VANTIC_USB", ("sim:" + sim->endpoint()).c_str(), 1);
-    library.replyMs = 300;
-    control.Attach(CLunetCtrl::create({1500, 20, 1500, 200})); // ready wait, poll, answer wait, probe
+    library.replyMs = 60000;
+    control.Attach(CLunetCtrl::create(
+        {kReadyWaitMs, 20, kAnswerWaitMs, kProbeMs})); // ready wait, poll, answer wait, probe
     ASSERT_EQ(run(2, DISPATCH_PROPERTYPUT, {Variant::fromLong(160)}), 0);
     ASSERT_EQ(run(35, DISPATCH_METHOD), 0); // Connect
   }
@@ -64,11 +72,10 @@ TEST_F(LunetTimeBounds, ASilentCameraFailsWithinTheAnswerWaitThenAtOnceUntilItAn
                                         Variant::fromArray(std::make_shared<tarsel::com::ByteArray>(100))};
   EXPECT_EQ(run(dispid::GetPicture, DISPATCH_METHOD, picture),
             CAM_NOT_RESPONDING); // its selection unanswered
-  EXPECT_LT(took, 4000ms);
   for (const DISPID id : {dispid::propPicCount, dispid::propFlash, dispid::Capture}) {
     EXPECT_EQ(run(id, id == dispid::Capture ? DISPATCH_METHOD : DISPATCH_PROPERTYGET), CAM_NOT_RESPONDING)
         << id;
-    EXPECT_LT(took, 1000ms) << id;
+    EXPECT_LT(took, std::chrono::milliseconds(kAnswerWaitMs)) << id;
   }
   sim->clearFaults();
   EXPECT_EQ(run(dispid::Capture, DISPATCH_METHOD), 0);
@@ -78,10 +85,9 @@ TEST_F(LunetTimeBounds, ASilentCameraFailsWithinTheAnswerWaitThenAtOnceUntilItAn
 TEST_F(LunetTimeBounds, ACameraNeverReadyFailsTheReadyWaitThenEachMemberAtOnce) {
   sim->fault("not-ready");
   EXPECT_EQ(run(dispid::Capture, DISPATCH_METHOD), tarsel::lunet::kNotResponding);
-  EXPECT_LT(took, 4000ms);
   for (const DISPID id : {dispid::propFlash, dispid::propPicCount}) {
     EXPECT_EQ(run(id, DISPATCH_PROPERTYGET), tarsel::lunet::kNotResponding) << id;
-    EXPECT_LT(took, 800ms) << id;
+    EXPECT_LT(took, std::chrono::milliseconds(kReadyWaitMs)) << id;
   }
   sim->clearFaults();
   EXPECT_EQ(run(dispid::propPicCount, DISPATCH_PROPERTYGET), 0);

@@ -1,8 +1,14 @@
 """CI's own guards: the skip check against JUnit text as ctest writes it, the
-whole-program runner's environment, and the CI script running the README's
-test command with every step able to fail it."""
+whole-program runner's environment, its check that CTest runs every case a
+program lists, the registration of GoogleTest and python tests in a CMake
+project of the test's own, the banned-function check, and the CI script
+running the README's test command with every step able to fail it."""
 import importlib.util
+import json
 import os
+import shutil
+import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -19,6 +25,11 @@ def load(name, file):
 
 check_skips = load("check_skips", "check-skips.py")
 whole = load("run_whole_programs", "run-whole-programs.py")
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
 
 
 def junit(*cases):
@@ -71,6 +82,123 @@ class WholePrograms(unittest.TestCase):
                 os.chmod(program, 0o755)
                 code, _, skipped, count = whole.run(build, program, ([], [], None))
                 self.assertEqual((code, skipped, count), (0, ["prog.A.B"], ran))
+
+
+    def test_every_case_a_program_lists_must_be_run_by_one_of_its_ctest_tests(self):
+        listing = ("Dial.\n  Turns\n  DISABLED_Sticks\nRig/Lens.\n  Focuses/0  # GetParam() = 1\n"
+                   "  Focuses/wide  # GetParam() = 2\nSheet/Link.  # TypeParam = Link\n  Opens\n"
+                   "Sheet/Usb.  # TypeParam = Usb\n  Opens\nQuick.\n  One\n  Two\n")
+        cases = whole.listed_cases(listing)
+        self.assertEqual(cases, ["Dial.Turns", "Dial.DISABLED_Sticks", "Rig/Lens.Focuses/0", "Rig/Lens.Focuses/wide",
+                                 "Sheet/Link.Opens", "Sheet/Usb.Opens", "Quick.One", "Quick.Two"])
+        filters = ["Dial.Turns", "Dial.DISABLED_Sticks", "Rig/Lens.Focuses/*", "Sheet/Link.Opens", "Quick.*-Quick.Two"]
+        self.assertEqual(whole.unregistered(cases, filters), ["Sheet/Usb.Opens", "Quick.Two"])
+        with tempfile.TemporaryDirectory() as build:
+            program = os.path.join(build, "prog")
+            write(program + ".list", listing)
+            with open(program, "w", encoding="utf-8") as script:
+                script.write("#!/bin/sh\n[ \"$1\" = --gtest_list_tests ] && exec cat \"$0.list\"\n"
+                             "echo \"args: $*\"\necho '[==========] 8 tests from 3 test suites ran. (1 ms total)'\n")
+            os.chmod(program, 0o755)
+            runs, listed, missing = whole.check(build, program, ([], [], None), filters, 57)
+            self.assertEqual((listed, missing), (cases, ["Sheet/Usb.Opens", "Quick.Two"]))
+            self.assertEqual([(what, code, ran) for what, code, _, _, ran in runs],
+                             [("whole", 0, 8), ("shuffled with seed 57", 0, 8)])
+            self.assertIn("args: \n", runs[0][2])
+            self.assertIn("args: --gtest_shuffle --gtest_random_seed=57\n", runs[1][2])
+
+
+@unittest.skipUnless(shutil.which("cmake") and shutil.which("ctest"), "needs cmake and ctest")
+class Registration(unittest.TestCase):
+    """The registration functions of cmake/TarselTargets.cmake in a project of the test's own."""
+
+    def ctest(self, folder, cmake_lines, *ctest_args):
+        write(os.path.join(folder, "CMakeLists.txt"),
+              "cmake_minimum_required(VERSION 3.25)\nproject(regcheck NONE)\nenable_testing()\n"
+              "include(%s/cmake/TarselTargets.cmake)\n%s\n" % (ROOT, cmake_lines))
+        build = os.path.join(folder, "build")
+        configured = subprocess.run(["cmake", "-S", folder, "-B", build], stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(configured.returncode, 0, configured.stdout)
+        return subprocess.run(["ctest", "--test-dir", build, *ctest_args], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True), build
+
+    def test_every_googletest_case_form_is_registered_however_it_is_spaced(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write(os.path.join(folder, "cases.cpp"),
+                  "TEST (Dial, Turns) {}\nTEST_F(Dial,\n       Clicks) {}\nTEST_P (Lens, Focuses) {}\n"
+                  "INSTANTIATE_TEST_SUITE_P(Wide, Lens, ::testing::Values(1));\n"
+                  "INSTANTIATE_TEST_SUITE_P (Tele, Lens, ::testing::Values(2));\n"
+                  "TYPED_TEST (Sheet, Opens) {}\nTYPED_TEST_P(Rig, Mounts) {}\n"
+                  "INSTANTIATE_TYPED_TEST_SUITE_P(Pods, Rig, Kinds);\n")
+            # The program stands in as an imported executable, so that CTest finds its command.
+            done, _ = self.ctest(folder, "add_executable(prog IMPORTED)\n"
+                                 "set_target_properties(prog PROPERTIES IMPORTED_LOCATION %s)\n"
+                                 "tarsel_test_cases(prog SOURCES cases.cpp TYPED_SUITES Sheet:Link,Usb)"
+                                 % shutil.which("true"), "--show-only=json-v1")
+            listed = json.loads(done.stdout)["tests"]
+            tests = {t["name"]: t["command"][1] for t in listed}
+            failing = {t["name"]: [p["value"] for p in t["properties"] if p["name"] == "FAIL_REGULAR_EXPRESSION"][0]
+                       for t in listed}
+            self.assertEqual(tests, {
+                "prog.Dial.Turns": "--gtest_filter=Dial.Turns",
+                "prog.Dial.Clicks": "--gtest_filter=Dial.Clicks",
+                "prog.Wide/Lens.Focuses": "--gtest_filter=Wide/Lens.Focuses/*",
+                "prog.Tele/Lens.Focuses": "--gtest_filter=Tele/Lens.Focuses/*",
+                "prog.Sheet/Link.Opens": "--gtest_filter=Sheet/Link.Opens",
+                "prog.Sheet/Usb.Opens": "--gtest_filter=Sheet/Usb.Opens",
+                "prog.Pods/Rig.Mounts": "--gtest_filter=Pods/Rig/*.Mounts",
+            })
+            # A run of several parameters fails on a skip, which would hide the others' results.
+            self.assertIn("\\[  SKIPPED \\]", failing["prog.Wide/Lens.Focuses"])
+            self.assertIn("\\[  SKIPPED \\]", failing["prog.Pods/Rig.Mounts"])
+            self.assertNotIn("\\[  SKIPPED \\]", failing["prog.Dial.Turns"])
+            # A parameterised suite nothing instantiates would leave its cases unrun.
+            write(os.path.join(folder, "cases.cpp"), "TEST_P(Lens, Focuses) {}\n")
+            with self.assertRaises(AssertionError) as refused:
+                self.ctest(folder, "tarsel_test_cases(prog SOURCES cases.cpp)")
+            self.assertIn("TEST_P(Lens, Focuses) is never instantiated", str(refused.exception))
+
+    def test_a_python_test_that_skips_is_unrun_for_the_skip_check_and_a_failure_beside_it_still_fails(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write(os.path.join(folder, "test_rig.py"),
+                  "import unittest\n\nclass Passes(unittest.TestCase):\n    def test_a(self): pass\n"
+                  "    @unittest.skip('no lens')\n    def test_b(self): pass\n\n"
+                  "class Fails(unittest.TestCase):\n    def test_a(self): self.fail('bent')\n"
+                  "    @unittest.skip('no lens')\n    def test_b(self): pass\n\n"
+                  "class Clean(unittest.TestCase):\n    def test_a(self): pass\n")
+            lines = "".join("add_test(NAME rig.%s COMMAND %s -m unittest -v test_rig.%s WORKING_DIRECTORY %s)\n"
+                            "tarsel_unittest_properties(rig.%s)\n" % (c, sys.executable, c, folder, c)
+                            for c in ("Passes", "Fails", "Clean"))
+            done, build = self.ctest(folder, lines, "--output-junit", "results.xml")
+            self.assertNotEqual(done.returncode, 0)
+            with open(os.path.join(build, "results.xml"), encoding="utf-8") as results:
+                text = results.read()
+            statuses = {case.get("name"): case.get("status")
+                        for case in check_skips.ElementTree.fromstring(text).findall("testcase")}
+            self.assertEqual(statuses, {"rig.Passes": "notrun", "rig.Fails": "fail", "rig.Clean": "run"})
+            self.assertEqual([line.split(":")[0] for line in check_skips.problems(text, {})], ["rig.Passes"])
+            self.assertEqual(check_skips.problems(text, {"rig.Passes": "no lens here"}), [])
+
+
+class CheckSource(unittest.TestCase):
+    def test_banned_functions_are_refused_qualified_or_not(self):
+        with tempfile.TemporaryDirectory() as repo:
+            os.makedirs(os.path.join(repo, "tools"))
+            shutil.copy(os.path.join(TOOLS, "check-source.sh"), os.path.join(repo, "tools"))
+            write(os.path.join(repo, "tools", "check-includes.py"), "")
+            banned = ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
+                      "long b = atol(text);"]
+            allowed = ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);",
+                       "mystd::atoi(x);"]
+            write(os.path.join(repo, "part.cpp"), "\n".join(allowed + banned) + "\n")
+            subprocess.run(["git", "init", "-q", repo], check=True)
+            subprocess.run(["git", "-C", repo, "add", "."], check=True)
+            done = subprocess.run(["bash", os.path.join(repo, "tools", "check-source.sh")], stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True)
+            self.assertEqual(done.returncode, 1, done.stdout)
+            hits = [line.split(":", 2)[1] for line in done.stdout.splitlines() if line.startswith("part.cpp:")]
+            self.assertEqual(hits, [str(n) for n in range(len(allowed) + 1, len(allowed) + len(banned) + 1)])
 
 
 class CiScript(unittest.TestCase):

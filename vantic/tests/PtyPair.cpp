@@ -1,7 +1,10 @@
 #include "PtyPair.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,13 +32,23 @@ PtyPair::~PtyPair() {
 }
 
 void PtyPair::send(const std::vector<std::uint8_t>& bytes) {
+  // A safety limit for a terminal whose buffer never drains, not an expectation.
+  constexpr int kDrainLimitMs = 20000;
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::write(m_master, bytes.data() + sent, bytes.size() - sent);
-    if (n > 0)
+    if (n > 0) {
       sent += static_cast<std::size_t>(n);
-    else
-      ::usleep(1000);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+      throw std::runtime_error(std::string("writing to the pseudo-terminal failed: ") + std::strerror(errno));
+    // Full: wait until the other end has read some of it.
+    pollfd pfd{m_master, POLLOUT, 0};
+    if (::poll(&pfd, 1, kDrainLimitMs) <= 0)
+      throw std::runtime_error("the pseudo-terminal took no more bytes");
   }
 }
 

@@ -20,6 +20,8 @@ public:
   int slave() const { return m_slave; }
   const std::string& slavePath() const { return m_path; }
 
+  // Writes all the bytes, waiting while the terminal is full; throws
+  // std::runtime_error when a write fails or nothing drains for long.
   void send(const std::vector<std::uint8_t>& bytes);
   // Whatever the library wrote, collected for up to timeoutMs (returns early
   // once `want` bytes came).

@@ -172,13 +172,13 @@ TEST_F(SimUsb, ACameraThatGoesAwayFailsThePipe) {
 }
 
 TEST_F(SimUsb, TheCallersTimeLimitCutsTheWaitForABusyCameraWithoutGivingItUp) {
-  START_OR_RETURN(startUsb({"--time-scale", "1"}, R"({"busy_ms": {"2": 1200}})"));
+  // Busy fifteen times the caller's limit: a wait the limit did not cut
+  // would see the camera ready.
+  START_OR_RETURN(startUsb({"--time-scale", "1"}, R"({"busy_ms": {"2": 3000}})"));
   connect(CAM_PORT_USB, 0);
   ASSERT_EQ(Cam_take_pic(), 0);
   VanticSetTimeLimit(200);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Cam_ready(), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(Cam_get_state(), CAM_STATE_BUSY);
   VanticSetTimeLimit(0);
   EXPECT_TRUE(waitReady());

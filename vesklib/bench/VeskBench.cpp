@@ -18,6 +18,7 @@
 // through the floor loop; the min, median and max over the rounds are
 // reported, of each way's time and of their ratio, and of the processor time
 // each way's thread used (getrusage) and its ratio.
+#include "platform/testsupport/BenchCount.h"
 #include "platform/testsupport/BenchSpread.h"
 #include "vesklib/LinkCameraManager.h"
 #include "vesklib/ManagerInstance.h"
@@ -28,7 +29,6 @@
 #include "vesklib/bench/TranscriptPeer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,22 +66,16 @@ struct Options {
   int trials = 9;
 };
 
-bool parseInt(const char* text, int& value) {
-  const char* end = text + std::char_traits<char>::length(text);
-  const auto [ptr, ec] = std::from_chars(text, end, value);
-  return ec == std::errc() && ptr == end && value > 0;
-}
-
 bool parseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dir" && i + 1 < argc)
       options.dir = argv[++i];
-    else if (arg == "--picture" && i + 1 < argc && parseInt(argv[i + 1], options.picture))
+    else if (arg == "--picture" && i + 1 < argc && tarsel::test::ParsePositive(argv[i + 1], options.picture))
       ++i;
-    else if (arg == "--rounds" && i + 1 < argc && parseInt(argv[i + 1], options.rounds))
+    else if (arg == "--rounds" && i + 1 < argc && tarsel::test::ParsePositive(argv[i + 1], options.rounds))
       ++i;
-    else if (arg == "--trials" && i + 1 < argc && parseInt(argv[i + 1], options.trials))
+    else if (arg == "--trials" && i + 1 < argc && tarsel::test::ParsePositive(argv[i + 1], options.trials))
       ++i;
     else
       return false;

@@ -16,7 +16,8 @@ struct CPreviewThread::Run {
   unsigned starts = 0;
 };
 
-CPreviewThread::CPreviewThread(Frame frame) : m_frame(std::move(frame)) {}
+CPreviewThread::CPreviewThread(Frame frame, std::chrono::milliseconds failurePause)
+    : m_frame(std::move(frame)), m_failurePause(failurePause) {}
 
 CPreviewThread::~CPreviewThread() {
   Stop();
@@ -107,7 +108,7 @@ void CPreviewThread::Loop(Run& run) {
     if (!keep && run.starts == starts)
       run.keepRunning = false;
     if (failed)
-      m_changed.wait_for(lock, kFailurePause, [&run] { return !run.keepRunning; });
+      m_changed.wait_for(lock, m_failurePause, [&run] { return !run.keepRunning; });
   }
   run.ended = true;
   m_changed.notify_all();

@@ -33,7 +33,8 @@ public:
   using Frame = std::function<bool(_ISdkPreviewCallback* listener)>;
   static constexpr std::chrono::milliseconds kFailurePause{200};
 
-  explicit CPreviewThread(Frame frame);
+  // failurePause: the pause after a frame that threw.
+  explicit CPreviewThread(Frame frame, std::chrono::milliseconds failurePause = kFailurePause);
   ~CPreviewThread();
   CPreviewThread(const CPreviewThread&) = delete;
   CPreviewThread& operator=(const CPreviewThread&) = delete;
@@ -55,6 +56,7 @@ private:
   void WaitForEnd(Run& run);
 
   const Frame m_frame;
+  const std::chrono::milliseconds m_failurePause;
   std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_gateOpen = true;

@@ -326,15 +326,14 @@ TEST_F(TakeTest, AWindowClosedDuringAnAllCamerasTakeCountsAsFailedAndTheTakeEnds
   CChildFrame* two = attach(makeCamera(1), &second);
   second->script().setDelay(CameraOp::PrepareCapture, 300ms);
   TakeOfAll all;
-  StartTakeOfAll(all, {one, two}, 10000ms);
+  // A barrier no case waits out: the closed window must release the take.
+  StartTakeOfAll(all, {one, two}, std::chrono::hours(1));
   ASSERT_TRUE(pumpUntil([&] { return first->script().calls(CameraOp::PrepareCapture) == 1; }));
   const int serial = first->serial();
   delete one;
   ASSERT_EQ(site->closedWindows.size(), 1u);
   EXPECT_EQ(family.timesDestroyed(serial), 1);
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(pumpUntil([&] { return all.results.takeResults.size() == 2; }, 5000ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5000ms);
+  ASSERT_TRUE(pumpUntil([&] { return all.results.takeResults.size() == 2; }));
   EXPECT_EQ(all.results.takeResults[0].first, 1);
   EXPECT_NE(all.results.takeResults[0].second, 0);
   EXPECT_EQ(all.results.takeResults[1], std::make_pair(std::int32_t(0), HRESULT(0)));

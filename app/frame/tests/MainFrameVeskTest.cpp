@@ -550,12 +550,18 @@ TEST_F(MainFrameVesk, ClosingWhileTheFtpServerNeverConfirmsAnUploadEndsAtOnce) {
   ASSERT_TRUE(pumpUntil([&] { return server.CommandLog().find("STOR ") != std::string::npos; }, kPatience))
       << server.CommandLog();
   m_answer = 1; // "OK" to closing while saving; to any other question: close without saving
-  const auto start = std::chrono::steady_clock::now();
+  const std::string logFile = std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt";
+  const std::size_t logBefore = readFile(logFile).size();
   EXPECT_TRUE(frame.close());
   destroyFrame();
+  // The close aborted the upload: a save thread (or camera worker) that it
+  // left waiting for the server would have run out of its stop deadline,
+  // which the error log records, long before the session's watchdog ends it.
+  const std::string log = readFile(logFile);
+  const std::string logged = log.substr(std::min(logBefore, log.size()));
+  EXPECT_EQ(logged.find("did not stop"), std::string::npos) << logged;
   // The program then unloads its savers, the FTP saver's session with them.
   m_savers.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   // Nothing more was sent: the queued picture went with the close.
   const std::string sent = server.CommandLog();
   EXPECT_EQ(sent.find("STOR ", sent.find("STOR ") + 1), std::string::npos) << sent;

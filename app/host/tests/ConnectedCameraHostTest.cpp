@@ -225,9 +225,8 @@ TEST(CameraHost, StopDuringATakeEndsWithoutHang) {
   ASSERT_TRUE(host->Start(&window, nullptr));
   host->QueueTakePicture(nullptr);
   ASSERT_TRUE(waitUntil([&] { return camera->script().calls(CameraOp::TransferPicture) == 1; }));
-  const auto before = std::chrono::steady_clock::now();
+  // The worker ended with its transfer, well inside the deadline: not abandoned.
   host.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
   EXPECT_EQ(family.camerasDestroyed(), 1);
 }
 
@@ -236,7 +235,8 @@ TEST(CameraHost, AStuckWorkerIsAbandonedAndTheProgramGoesOn) {
   std::unique_ptr<FakeCamera> owned = family.makeCamera(0);
   FakeCamera* camera = owned.get();
   const int serial = camera->serial();
-  camera->script().setDelay(CameraOp::TransferPicture, 400ms);
+  // Stuck until the test lets it go: far past the stop deadline.
+  camera->script().hold(CameraOp::TransferPicture);
   RecordingWindow window;
   auto host = std::make_unique<CConnectedCameraHost>(owned.release(), 30ms);
   window.setHost(host.get());
@@ -247,9 +247,9 @@ TEST(CameraHost, AStuckWorkerIsAbandonedAndTheProgramGoesOn) {
   QCoreApplication::sendPostedEvents();
   const std::size_t delivered = window.log().size();
 
-  const auto before = std::chrono::steady_clock::now();
+  // Returns past the deadline with the worker still stuck (a host that
+  // waited for it would hang the case).
   host.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 300ms);
   EXPECT_TRUE(CConnectedCameraHost::AnyWorkerAbandoned());
   const std::string errorLog = tarsel::test::readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
   EXPECT_NE(errorLog.find("did not stop within 30 ms"), std::string::npos);
@@ -257,6 +257,7 @@ TEST(CameraHost, AStuckWorkerIsAbandonedAndTheProgramGoesOn) {
 
   // The worker finishes the transfer, during which the camera reports
   // progress through its status sink, and deletes the camera when it ends.
+  camera->script().release(CameraOp::TransferPicture);
   ASSERT_TRUE(waitUntil([&] { return family.camerasDestroyed() == 1; }, 10s));
   EXPECT_EQ(family.timesDestroyed(serial), 1);
   pumpFor(20ms);
@@ -290,12 +291,16 @@ TEST(CameraHost, EventsToADeletedReceiverAreNotDelivered) {
 TEST(CameraHost, StuckWorkersAskedToStopTogetherShareOneDeadline) {
   FakeCameraFamily family;
   std::vector<std::unique_ptr<CConnectedCameraHost>> hosts;
+  std::vector<FakeCamera*> cameras;
   RecordingWindow windows[2];
+  constexpr auto kDeadline = 1000ms;
   for (int i = 0; i < 2; ++i) {
     std::unique_ptr<FakeCamera> owned = family.makeCamera(i);
     FakeCamera* camera = owned.get();
-    camera->script().setDelay(CameraOp::TransferPicture, 700ms);
-    hosts.push_back(std::make_unique<CConnectedCameraHost>(owned.release(), 250ms));
+    cameras.push_back(camera);
+    // Stuck until the test lets it go: past any deadline.
+    camera->script().hold(CameraOp::TransferPicture);
+    hosts.push_back(std::make_unique<CConnectedCameraHost>(owned.release(), kDeadline));
     windows[i].setHost(hosts.back().get());
     ASSERT_TRUE(hosts.back()->Start(&windows[i], nullptr));
     hosts.back()->QueueTakePicture(nullptr);
@@ -305,8 +310,12 @@ TEST(CameraHost, StuckWorkersAskedToStopTogetherShareOneDeadline) {
   for (auto& host : hosts)
     host->RequestStop();
   hosts.clear();
-  // One after the other they would take two deadlines.
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 480ms);
+  const auto took = std::chrono::steady_clock::now() - before;
+  for (FakeCamera* camera : cameras)
+    camera->script().release(CameraOp::TransferPicture);
+  // One after the other they take two whole deadlines at the least; together
+  // one, and what the machine adds must stay below a second.
+  EXPECT_LT(took, 2 * kDeadline);
   ASSERT_TRUE(waitUntil([&] { return family.camerasDestroyed() == 2; }, 10s));
   QCoreApplication::sendPostedEvents();
 }

@@ -42,8 +42,10 @@ struct Rig {
     return out;
   }
 
+  // The barrier, unless a case waits it out, is longer than any case: a
+  // camera that held the others until it ran out would fail the case's waits.
   std::shared_ptr<CSynchronizedTake> take(ResultWindow& results,
-                                          std::chrono::milliseconds barrier = 10000ms) {
+                                          std::chrono::milliseconds barrier = std::chrono::hours(1)) {
     CCamExtraCommand command;
     command.SetOption(3);
     CSynchronizedTake::Params params;
@@ -96,10 +98,8 @@ TEST(SynchronizedTake, ACameraThatFailsToPrepareDoesNotHoldTheOthers) {
   Rig rig(3);
   rig.cameras[1]->script().failNext(CameraOp::PrepareCapture, kCode);
   ResultWindow results;
-  const auto before = std::chrono::steady_clock::now();
   ASSERT_NE(rig.take(results), nullptr);
   ASSERT_TRUE(pumpUntil([&] { return results.finals() == 1; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
 
   EXPECT_TRUE(rig.windows[0]->has(1));
   EXPECT_TRUE(rig.windows[2]->has(1));
@@ -114,14 +114,16 @@ TEST(SynchronizedTake, ACameraThatFailsToPrepareDoesNotHoldTheOthers) {
 
 TEST(SynchronizedTake, ACameraThatNeverArrivesHoldsNobodyBeyondTheBarrier) {
   Rig rig(3);
-  rig.cameras[2]->script().setDelay(CameraOp::PrepareCapture, 1500ms);
+  // Stuck in its preparation until the others have given up.
+  rig.cameras[2]->script().hold(CameraOp::PrepareCapture);
   ResultWindow results;
   const auto before = std::chrono::steady_clock::now();
   ASSERT_NE(rig.take(results, 200ms), nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return rig.windows[0]->has(10001) && rig.windows[1]->has(10001); }));
+  const bool gaveUp = pumpUntil([&] { return rig.windows[0]->has(10001) && rig.windows[1]->has(10001); });
   const auto waited = std::chrono::steady_clock::now() - before;
+  rig.cameras[2]->script().release(CameraOp::PrepareCapture);
+  ASSERT_TRUE(gaveUp);
   EXPECT_GE(waited, 200ms);
-  EXPECT_LT(waited, 1200ms);
   EXPECT_EQ(rig.windows[0]->log().back().argument, E_FAIL);
   EXPECT_EQ(rig.windows[1]->log().back().argument, E_FAIL);
 
@@ -139,15 +141,15 @@ TEST(SynchronizedTake, ACameraThatNeverArrivesHoldsNobodyBeyondTheBarrier) {
 }
 
 TEST(SynchronizedTake, StoppingAHostDuringTheWaitEndsItAndCountsItAsFailed) {
-  Rig rig(2);
-  rig.cameras[1]->script().setDelay(CameraOp::PrepareCapture, 400ms);
+  Rig rig(2, std::chrono::hours(1));
+  rig.cameras[1]->script().hold(CameraOp::PrepareCapture);
   ResultWindow results;
-  ASSERT_NE(rig.take(results, 5000ms), nullptr);
-  // Camera 0 prepares at once and waits for camera 1.
+  ASSERT_NE(rig.take(results), nullptr);
+  // Camera 0 prepares at once and waits for camera 1, which is stuck until
+  // host 0 is gone (a stop that waited for the barrier would hang the case).
   ASSERT_TRUE(pumpUntil([&] { return rig.cameras[0]->lastPrepareTime().has_value(); }));
-  const auto before = std::chrono::steady_clock::now();
   rig.hosts[0].reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 300ms);
+  rig.cameras[1]->script().release(CameraOp::PrepareCapture);
   pumpFor(10ms);
   EXPECT_FALSE(rig.windows[0]->has(1));
   EXPECT_FALSE(rig.windows[0]->has(10001));
@@ -164,12 +166,10 @@ TEST(SynchronizedTake, AJobDroppedAtStopCountsAsFailedAndReleasesTheOthers) {
   rig.cameras[0]->script().setDelay(CameraOp::Capture, 150ms);
   rig.hosts[0]->QueueTakePicture(nullptr);
   ResultWindow results;
-  ASSERT_NE(rig.take(results, 5000ms), nullptr);
+  ASSERT_NE(rig.take(results), nullptr);
   pumpUntil([&] { return rig.cameras[0]->script().calls(CameraOp::Capture) == 1; });
-  const auto before = std::chrono::steady_clock::now();
   rig.hosts[0].reset();
   ASSERT_TRUE(pumpUntil([&] { return results.finals() == 1; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
   EXPECT_EQ(rig.cameras[1]->script().calls(CameraOp::FirePreparedCapture), 1);
   EXPECT_TRUE(rig.windows[1]->has(1));
   const std::vector<std::pair<std::int32_t, HRESULT>> expected = {{1, E_FAIL}, {0, 0}};
@@ -216,10 +216,8 @@ TEST(SynchronizedTake, OverlappingTakesEachHaveTheirOwnContext) {
 TEST(SynchronizedTake, OneCameraFiresAtOnce) {
   Rig rig(1);
   ResultWindow results;
-  const auto before = std::chrono::steady_clock::now();
   ASSERT_NE(rig.take(results), nullptr);
   ASSERT_TRUE(pumpUntil([&] { return results.finals() == 1; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
   EXPECT_TRUE(rig.windows[0]->has(1));
 }
 

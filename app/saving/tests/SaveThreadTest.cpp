@@ -203,9 +203,8 @@ TEST_F(SaveThreadTest, StopEndsWithinItsDeadlineWhileASaveBlocks) {
   ASSERT_TRUE(Queue(*thread, "stuck"));
   ASSERT_TRUE(Queue(*thread, "queued"));
   ASSERT_TRUE(saver.WaitUntil([](int, int waiting, auto&) { return waiting == 1; }));
-  const auto start = std::chrono::steady_clock::now();
+  // The save blocks until the test opens it: a stop that waited for it would hang the case.
   thread->Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_TRUE(thread->WasAbandoned());
   EXPECT_TRUE(CSaveThread::AnySaveThreadAbandoned());
   thread.reset();
@@ -220,16 +219,15 @@ TEST_F(SaveThreadTest, StopEndsWithinItsDeadlineWhileASaveBlocks) {
 }
 
 TEST_F(SaveThreadTest, StopAbortsTheSaveUnderWayAndStartsNoOtherOne) {
-  // The default deadline: only the abort can end the stop within a second.
+  // The default deadline: a stop that the abort did not end runs out of it
+  // and abandons the thread.
   CSaveThread thread(&frame, nullptr, nullptr, frame);
   saver.HonourAbort();
   saver.Hold();
   ASSERT_TRUE(Queue(thread, "held"));
   ASSERT_TRUE(Queue(thread, "queued"));
   ASSERT_TRUE(saver.WaitUntil([](int, int waiting, auto&) { return waiting == 1; }));
-  const auto start = std::chrono::steady_clock::now();
   thread.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_FALSE(thread.WasAbandoned());
   EXPECT_TRUE(saver.WaitUntil([](int calls, int waiting, auto&) { return calls == 1 && waiting == 0; }));
   EXPECT_TRUE(saver.saved().empty());

@@ -19,6 +19,7 @@
 #include "hostapi/ISaverSettings.h"
 #include "hostapi/TarselSaverPlugin.h"
 #include "platform/Module.h"
+#include "platform/testsupport/BenchCount.h"
 #include "platform/testsupport/BenchSpread.h"
 #include "savers/testsupport/BytesPicture.h"
 
@@ -225,10 +226,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path folder = fs::absolute(argc > 1 ? argv[1] : "file-saver-bench");
-  const int count = argc > 2 ? std::atoi(argv[2]) : 20;
-  const int mib = argc > 3 ? std::atoi(argv[3]) : 8;
-  const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
-  if (count < 1 || mib < 1 || rounds < 1) {
+  int count = 20;
+  int mib = 8;
+  int rounds = 5;
+  if ((argc > 2 && !tarsel::test::ParsePositive(argv[2], count)) ||
+      (argc > 3 && !tarsel::test::ParsePositive(argv[3], mib)) ||
+      (argc > 4 && !tarsel::test::ParsePositive(argv[4], rounds))) {
     std::fprintf(stderr, "count, MiB and rounds must be positive\n");
     return 2;
   }

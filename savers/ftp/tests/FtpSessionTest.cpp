@@ -88,6 +88,14 @@ protected:
     return std::make_unique<CFtpSession>(synchronous, window, WM_FTP_SESSION_NOTIFY, timeouts);
   }
 
+  // Time-outs no case waits out: the watchdog, the idle log-out and the
+  // destructor's wait for each thread an hour long.
+  static CFtpSession::Timeouts hourLong() {
+    CFtpSession::Timeouts timeouts;
+    timeouts.watchdog = timeouts.idle = timeouts.join = std::chrono::hours(1);
+    return timeouts;
+  }
+
   static HRESULT connect(CFtpSession& session, const char* user, const char* password = kPassword) {
     return session.Connect(server->Address().c_str(), user, password);
   }
@@ -124,9 +132,7 @@ TEST_F(FtpSessionTest, RefusesRequestsTheStateDoesNotAllow) {
 
 TEST_F(FtpSessionTest, WatchdogEndsAHungLogInWithTimeoutAndTheNextRequestWorks) {
   auto session = makeSession();
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(connect(*session, "silent"), kWaitTimeout);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   EXPECT_FALSE(session->IsConnected());
   EXPECT_FALSE(session->IsBusy());
   EXPECT_EQ(connect(*session, "tarsel"), 0);
@@ -208,37 +214,33 @@ TEST_F(FtpSessionTest, AnAbortedUploadEndsWithItsNotificationAndTheSessionStaysI
 TEST_F(FtpSessionTest, DestroyingTheSessionDuringAHungExchangeReturnsPromptlyWithNoThreadLeft) {
   makeSession().reset(); // whatever a first session starts for good (a sanitizer's thread)
   const int before = threadCount();
-  CFtpSession::Timeouts timeouts; // a 30 s watchdog: only the destructor ends the exchange
-  auto session = std::make_unique<CFtpSession>(false, nullptr, WM_FTP_SESSION_NOTIFY, timeouts);
+  // Only the destructor can end the exchange: a destructor that waited for the
+  // watchdog or for its threads' time to join would hang the case.
+  auto session = std::make_unique<CFtpSession>(false, nullptr, WM_FTP_SESSION_NOTIFY, hourLong());
   ASSERT_EQ(connect(*session, "silent"), 0);
   ASSERT_TRUE(pumpUntil([] { return server->CommandLog().find("USER silent\n") != std::string::npos; }));
-  const auto start = std::chrono::steady_clock::now();
   session.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(threadCount(), before);
 }
 
 TEST_F(FtpSessionTest, AnInterruptEndsAnUploadTheServerNeverConfirmsAndEveryRequestAfterIt) {
-  // A 30 s watchdog: only the interrupt can end the wait for the 226.
-  auto session = std::make_unique<CFtpSession>(true, nullptr, WM_FTP_SESSION_NOTIFY, CFtpSession::Timeouts());
+  // Only the interrupt can end the wait for the 226 (a destructor that waited
+  // for its threads' time to join would hang the case).
+  auto session = std::make_unique<CFtpSession>(true, nullptr, WM_FTP_SESSION_NOTIFY, hourLong());
   ASSERT_EQ(connect(*session, "mute"), 0);
   const std::string picture(200000, 'm');
   std::atomic<HRESULT> result{-1};
   std::thread saving([&] { result = session->Upload(picture.data(), picture.size(), "mute.jpg"); });
   const bool waiting = FtpTestServer::WaitForFileSize(server->Home() / "mute.jpg", picture.size());
-  const auto start = std::chrono::steady_clock::now();
   session->Interrupt();
   saving.join();
   EXPECT_TRUE(waiting) << server->CommandLog();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(result.load(), kInterrupted);
   EXPECT_FALSE(session->IsBusy());
   EXPECT_FALSE(session->IsConnected());
   EXPECT_EQ(connect(*session, "tarsel"), kInterrupted);
   EXPECT_EQ(session->Upload(picture.data(), picture.size(), "later.jpg"), kInterrupted);
-  const auto destroying = std::chrono::steady_clock::now();
   session.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - destroying, 1s);
 }
 
 TEST_F(FtpSessionTest, FilesLandInTheComposedDirectoriesAndTheTranscriptShowsHowTheyWereMade) {

@@ -1,5 +1,7 @@
 // The camera window as the Canon dialog tests need it: one real Canon camera
-// on the stand-in, whose calls run on threads of the window; the takes asked for are counted, a take ends
+// on the stand-in, whose calls run one after the other on the window's worker
+// thread, as a camera host runs them (a call queued while the one before is
+// still ending waits for it); the takes asked for are counted, a take ends
 // when the test says so.
 #pragma once
 
@@ -13,16 +15,24 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stop_token>
 #include <thread>
-#include <vector>
 
 namespace tarsel::canon::test {
 
 class CanonDialogWindow : public QWidget, public ICameraWindow, public _ITarselCallback {
 public:
   explicit CanonDialogWindow(CanonCD_Wr& camera) : m_camera(camera) {}
-  // Joined before the window's children go.
-  ~CanonDialogWindow() override { m_calls.clear(); }
+  // The worker is told to stop (the calls still queued run with that stop
+  // asked) and joined before the window's children go.
+  ~CanonDialogWindow() override {
+    m_worker.request_stop();
+    m_worker.join();
+  }
 
   bool QueueCameraCall(tarsel::host::CameraCall call) override {
     Queue([this, call](std::stop_token stop) { call(m_camera, stop); });
@@ -70,12 +80,37 @@ public:
   int takes = 0;
 
 private:
-  void Queue(std::function<void(std::stop_token)> work) { m_calls.emplace_back(std::move(work)); }
+  using Call = std::function<void(std::stop_token)>;
+
+  void Queue(Call work) {
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      m_queued.push_back(std::move(work));
+    }
+    m_wake.notify_one();
+  }
+
+  void Work(std::stop_token stop) {
+    for (;;) {
+      Call call;
+      {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_wake.wait(lock, stop, [this] { return !m_queued.empty(); }))
+          return;
+        call = std::move(m_queued.front());
+        m_queued.pop_front();
+      }
+      call(stop);
+    }
+  }
 
   CanonCD_Wr& m_camera;
   QPointer<QObject> m_waiting;
-  // A thread for each call (the tests wait for one before the next).
-  std::vector<std::jthread> m_calls;
+  std::mutex m_lock;
+  std::condition_variable_any m_wake;
+  std::deque<Call> m_queued;
+  // Last: it starts once the rest is there.
+  std::jthread m_worker{[this](std::stop_token stop) { Work(stop); }};
 };
 
 } // namespace tarsel::canon::test

@@ -1,11 +1,13 @@
 // The fixture of every test against the SDK stand-in: the stand-in loaded
 // (the family loads the same file, so both see one state), reset to the
-// test's cameras, and named by TARSEL_CDSDK; after the test the family is
+// test's cameras, and named by TARSEL_CDSDK, over a home without an earlier
+// case's settings and data; after the test the family is
 // released and the stand-in must report nothing left open and no illegal,
 // invalid or overlapping call.
 #pragma once
 
 #include "app/cameras/canon/CanonCDSdkWrapper.h"
+#include "platform/testsupport/TestSupport.h"
 #include "sim/cdsdk/CdSimControl.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,8 @@ protected:
   void UseCameras(const char* config) { ASSERT_EQ(m_sim->reset(config), 0) << Log(); }
 
   void SetUp() override {
+    // Settings and capability files an earlier case left are not this case's.
+    tarsel::test::forgetEarlierSettingsAndData();
     m_path = binFile("libCDSDK.so");
     m_handle = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_handle, nullptr) << dlerror();

@@ -68,58 +68,84 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-template <class Call> std::chrono::milliseconds Timed(Call&& call) {
-  const auto start = std::chrono::steady_clock::now();
-  call();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-}
+// Holds the frame with the given number in progress until released (for at
+// most twenty seconds, so that a failing case does not hang).
+struct HeldFrame {
+  explicit HeldFrame(int frame) : number(frame) {}
+  // Whether the frame began (waits up to twenty seconds).
+  bool Began() { return began.wait_for(20s) == std::future_status::ready; }
+  void Release() { release.set_value(); }
+  void During(int n) {
+    if (n != number)
+      return;
+    entered.set_value();
+    released.wait_for(20s);
+  }
+
+  const int number;
+  std::promise<void> entered;
+  std::future<void> began = entered.get_future();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+};
 
 } // namespace
 
 TEST(PreviewThread, DeliversFramesUntilStoppedAndNoneAfter) {
   Source source;
-  std::atomic<bool> slow{false};
-  source.during = [&](int) { std::this_thread::sleep_for(slow ? 100ms : 1ms); };
+  HeldFrame held(4);
+  source.during = [&](int n) { held.During(n); };
   Listener listener;
   CPreviewThread preview(source.Frame());
   preview.Start(&listener);
-  ASSERT_TRUE(WaitFor([&] { return listener.frames >= 3; }));
+  ASSERT_TRUE(held.Began());
+  EXPECT_EQ(listener.frames.load(), 3);
   EXPECT_TRUE(preview.IsRunning());
-  slow = true;
-  ASSERT_TRUE(WaitFor([&] { return source.started > source.finished; }));
   // The frame in progress completes before Stop returns, and none follows.
-  EXPECT_LT(Timed([&] { preview.Stop(); }), 2s);
-  EXPECT_EQ(source.started.load(), source.finished.load());
-  const int frames = listener.frames;
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(listener.frames.load(), frames);
+  std::atomic<bool> stopped{false};
+  std::thread stopping([&] {
+    preview.Stop();
+    stopped = true;
+  });
+  // Stop took the thread (it no longer counts as running) and waits for the frame.
+  const bool taken = WaitFor([&] { return !preview.IsRunning(); });
+  const bool returnedEarly = stopped;
+  held.Release();
+  stopping.join();
+  EXPECT_TRUE(taken);
+  EXPECT_FALSE(returnedEarly);
+  EXPECT_EQ(source.started.load(), 4);
+  EXPECT_EQ(source.finished.load(), 4);
+  EXPECT_EQ(listener.frames.load(), 4);
   EXPECT_FALSE(preview.IsRunning());
 }
 
 TEST(PreviewThread, AClosedGateHoldsTheNextFrameAndStopEndsTheThreadWithoutOpeningIt) {
   Source source;
+  HeldFrame held(2);
+  source.during = [&](int n) { held.During(n); };
   Listener listener;
   CPreviewThread preview(source.Frame());
   preview.Start(&listener);
-  ASSERT_TRUE(WaitFor([&] { return listener.frames >= 1; }));
+  // The gate closes while a frame is in progress: it completes, and no other begins.
+  ASSERT_TRUE(held.Began());
   preview.Pause(true);
-  // A frame that passed the gate before it closed may not be counted yet;
-  // it completes, and no other begins.
-  int begun = source.started;
-  std::this_thread::sleep_for(50ms);
-  EXPECT_LE(source.started.load(), begun + 1);
-  EXPECT_EQ(source.finished.load(), source.started.load());
+  held.Release();
+  ASSERT_TRUE(WaitFor([&] { return source.finished == 2; }));
+  std::this_thread::sleep_for(50ms); // to see that nothing more happens
+  EXPECT_EQ(source.started.load(), 2);
   EXPECT_TRUE(preview.IsRunning());
   preview.Pause(false);
-  EXPECT_TRUE(WaitFor([&] { return source.started > begun + 3; }));
+  EXPECT_TRUE(WaitFor([&] { return source.started > 5; }));
 
+  // Stop ends the thread behind the closed gate (a hang fails the case at its time limit).
   preview.Pause(true);
-  EXPECT_LT(Timed([&] { preview.Stop(); }), 2s);
+  preview.Stop();
   EXPECT_FALSE(preview.IsRunning());
   // The gate stays closed for the next thread.
-  begun = source.started;
+  const int begun = source.started;
   preview.Start(&listener);
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(50ms); // to see that nothing more happens
   EXPECT_EQ(source.started.load(), begun);
   preview.Pause(false);
   EXPECT_TRUE(WaitFor([&] { return source.started > begun; }));
@@ -179,15 +205,24 @@ TEST(PreviewThread, AFailingFramePausesBeforeTheNextAndStopCutsThePauseShort) {
     }
     throw std::runtime_error("no frame");
   };
-  CPreviewThread preview(source.Frame());
-  preview.Start(nullptr);
-  ASSERT_TRUE(WaitFor([&] { return source.started >= 2; }));
   {
-    const std::lock_guard<std::mutex> guard(lock);
-    EXPECT_GE(begun[1] - begun[0], CPreviewThread::kFailurePause - 10ms);
+    CPreviewThread preview(source.Frame());
+    preview.Start(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return source.started >= 2; }));
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      EXPECT_GE(begun[1] - begun[0], CPreviewThread::kFailurePause - 10ms);
+    }
+    EXPECT_TRUE(preview.IsRunning());
   }
-  EXPECT_TRUE(preview.IsRunning());
-  EXPECT_LT(Timed([&] { preview.Stop(); }), CPreviewThread::kFailurePause / 2);
+  // A pause longer than any test: Stop ends it (a hang fails the case at its time limit).
+  CPreviewThread paused(source.Frame(), std::chrono::hours(1));
+  const int before = source.started;
+  paused.Start(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return source.started == before + 1; }));
+  paused.Stop();
+  EXPECT_FALSE(paused.IsRunning());
+  EXPECT_EQ(source.started.load(), before + 1);
   EXPECT_EQ(source.finished.load(), 0);
 }
 
