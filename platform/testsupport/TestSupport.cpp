@@ -53,6 +53,15 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
+std::map<std::string, std::string> visibleFilesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
+      files[entry.path().filename().string()] = readFile(entry.path().string());
+  return files;
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ private:
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// The visible files of a folder (no dot files), by name, with their bytes;
+// empty when the folder is missing.
+std::map<std::string, std::string> visibleFilesIn(const std::string& folder);
 
 struct ProcessResult {
   int exitCode = -1; // -1 when the program could not be run or was killed

@@ -58,6 +58,7 @@ using tarsel::frame::test::pumpFor;
 using tarsel::frame::test::pumpUntil;
 using tarsel::test::binDir;
 using tarsel::test::readFile;
+using tarsel::test::visibleFilesIn;
 namespace cmd = tarsel::frame::cmd;
 namespace cdsdk = tarsel::cdsdk;
 
@@ -138,16 +139,6 @@ private:
   CanonSdkFunctionTable m_table{};
   cdsdk::u32 m_source = 0;
 };
-
-// Visible files of a folder, by name, with their bytes.
-std::map<std::string, std::string> picturesIn(const std::string& folder) {
-  std::map<std::string, std::string> pictures;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
-      pictures[entry.path().filename().string()] = readFile(entry.path().string());
-  return pictures;
-}
 
 class QuietLog : public _ICapabilitiesCallback {
 public:
@@ -470,7 +461,7 @@ TEST_F(MainFrameCanon,
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 2u);
   EXPECT_TRUE(window->HasUnsavedPictures());
   // Each is on disk already, named after its camera and the number its save had.
-  const std::map<std::string, std::string> copies = picturesIn(rescue);
+  const std::map<std::string, std::string> copies = visibleFilesIn(rescue);
   EXPECT_EQ(copies.size(), 2u);
   for (const auto& [name, bytes] : copies) {
     EXPECT_TRUE(name.starts_with("Owner (Sim Camera A)0") && name.ends_with(".JPG")) << name;
@@ -505,7 +496,7 @@ TEST_F(MainFrameCanon,
   EXPECT_FALSE(window->HasUnsavedPictures());
   EXPECT_EQ(m_errors.size(), 1u);
   // Saved: their copies are gone, and so is the next start's notice.
-  EXPECT_TRUE(picturesIn(rescue).empty());
+  EXPECT_TRUE(visibleFilesIn(rescue).empty());
   EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
 }
 
@@ -519,14 +510,14 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   ASSERT_TRUE(window);
   ASSERT_TRUE(takeInWindow(window, 1));
   const std::string taken = lastPayload();
-  EXPECT_TRUE(picturesIn(rescue).empty());
+  EXPECT_TRUE(visibleFilesIn(rescue).empty());
 
   // While the question is open the picture is on disk already, numbered as an
   // interactive save would propose it; "Cancel" keeps both.
   std::vector<std::map<std::string, std::string>> whileAsked;
   const auto previous =
       tarsel::ui::SetAskUserHook([&](const QString&, tarsel::ui::Buttons, tarsel::ui::Icon) {
-        whileAsked.push_back(picturesIn(rescue));
+        whileAsked.push_back(visibleFilesIn(rescue));
         return whileAsked.size() == 1 ? tarsel::ui::IDCANCEL : tarsel::ui::IDNO;
       });
   frame.RequestClose(true);
@@ -535,14 +526,14 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   EXPECT_TRUE(frame.isVisible());
   const std::map<std::string, std::string> expected = {{"Owner (Sim Camera A)0000.JPG", taken}};
   EXPECT_TRUE(whileAsked[0] == expected) << testing::PrintToString(whileAsked[0].size());
-  EXPECT_TRUE(picturesIn(rescue) == expected);
+  EXPECT_TRUE(visibleFilesIn(rescue) == expected);
 
   // "No" at the next close: the user gave the picture up, its copy goes too.
   EXPECT_TRUE(frame.close());
   tarsel::ui::SetAskUserHook(previous);
   ASSERT_EQ(whileAsked.size(), 2u);
   EXPECT_TRUE(whileAsked[1] == expected);
-  EXPECT_TRUE(picturesIn(rescue).empty());
+  EXPECT_TRUE(visibleFilesIn(rescue).empty());
   EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
   const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
   EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner (Sim Camera A)0000.JPG\" was removed"),

@@ -30,18 +30,9 @@ using namespace std::chrono_literals;
 using tarsel::endtoend::Child;
 using tarsel::endtoend::waitUntil;
 using tarsel::test::readFile;
+using tarsel::test::visibleFilesIn;
 
 constexpr auto kPatience = 30s;
-
-// Visible files of a folder, by name, with their bytes.
-std::map<std::string, std::string> picturesIn(const std::string& folder) {
-  std::map<std::string, std::string> pictures;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
-      pictures[entry.path().filename().string()] = readFile(entry.path().string());
-  return pictures;
-}
 
 // A run of the product in a home of the test's own (settings, data and
 // documents folders, second rescue place) with one Canon camera of the SDK stand-in, "Studio
@@ -92,7 +83,7 @@ public:
   // its copy is in `folder`.
   void takeAndWaitForTheCopy(Child& tarsel, const std::string& folder) {
     tarsel::endtoend::sendCapture(tarsel);
-    ASSERT_TRUE(waitUntil([&] { return !picturesIn(folder).empty() || tarsel.waitFor(0ms); }, kPatience))
+    ASSERT_TRUE(waitUntil([&] { return !visibleFilesIn(folder).empty() || tarsel.waitFor(0ms); }, kPatience))
         << "no copy in \"" << folder << "\"; log:\n"
         << log();
   }
@@ -100,10 +91,10 @@ public:
   // One picture in `folder`: named after its camera and number, byte for byte one the camera delivered.
   void expectRescuedOnce(const std::string& folder) const {
     std::set<std::string> taken;
-    for (const auto& [name, bytes] : picturesIn(m_folder.file("taken")))
+    for (const auto& [name, bytes] : visibleFilesIn(m_folder.file("taken")))
       if (name.ends_with(".jpg"))
         taken.insert(bytes);
-    const std::map<std::string, std::string> rescued = picturesIn(folder);
+    const std::map<std::string, std::string> rescued = visibleFilesIn(folder);
     ASSERT_EQ(rescued.size(), 1u) << folder;
     EXPECT_TRUE(
         std::regex_match(rescued.begin()->first, std::regex(R"(Main job \(Studio Canon\)\d{4}\.JPG)")))
@@ -184,7 +175,7 @@ TEST(ProgramEnd, AKillThatFollowsTheCloseQuestionFindsThePictureOnDisk) {
   ASSERT_TRUE(waitUntil([&] { return run.log().find("asking about unsaved pictures") != std::string::npos; },
                         kPatience))
       << run.log();
-  EXPECT_EQ(picturesIn(run.rescueFolder()).size(), 1u);
+  EXPECT_EQ(visibleFilesIn(run.rescueFolder()).size(), 1u);
   ASSERT_TRUE(tarsel.signal(SIGKILL));
   const int status = endStatus(tarsel);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -255,7 +246,7 @@ TEST(ProgramEnd, AFullDiskOfTargetAndDataFolderSendsThePictureToTheSecondPlace) 
   EXPECT_EQ(place.st_mode & 0777, 0700u);
   // The disk went with the program: the data folder is empty again, the next
   // start writes its log there and names the second place.
-  EXPECT_TRUE(picturesIn(run.rescueFolder()).empty());
+  EXPECT_TRUE(visibleFilesIn(run.rescueFolder()).empty());
   run.expectNextStartNames(run.secondFolder());
 }
 
