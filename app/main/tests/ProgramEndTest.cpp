@@ -217,55 +217,45 @@ TEST(ProgramEnd, ADisplayThatGoesAwayRescuesBeforeTheProcessEnds) {
   run.expectNextStartNames(run.rescueFolder());
 }
 
-TEST(ProgramEnd, AFullDiskOfTargetAndDataFolderSendsThePictureToTheSecondPlace) {
+TEST(ProgramEnd, AFullDiskOrARescueFolderThatCannotBeWrittenSendsThePictureToTheSecondPlace) {
   if (!mayMount())
     GTEST_SKIP() << "this user may not mount a file system in a mount namespace of its own";
-  HeldCanonPicture run;
-  const std::string data = run.folder("data");
-  tarsel::endtoend::setRegistryValues(
-      {{"SOFTWARE\\drevant\\Tarsel\\Options\\Saver\\FILE", "RootDir", "sz", data + "/saved"}});
-  // Target and data folder on one small disk, filled before the program starts.
-  Child tarsel(run.command(inPrivateMounts("mount -t tmpfs -o size=256k tarsel-full \"$1\"\n"
-                                           "mkdir -p \"$1/Tarsel\" \"$1/saved\"\n"
-                                           "head -c 1048576 /dev/zero >\"$1/filler\" 2>/dev/null || true",
-                                           data)),
-               run.environment());
-  ASSERT_TRUE(tarsel.started());
-  run.takeAndWaitForTheCopy(tarsel, run.secondFolder());
-  tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
-  EXPECT_NE(run.log().find("could not be rescued to \"" + run.rescueFolder() + "\": No space left on device"),
-            std::string::npos)
-      << run.log();
-  EXPECT_NE(run.log().find("rescued to \"" + run.secondFolder() + "/Main job (Studio Canon)"),
-            std::string::npos);
-  run.expectRescuedOnce(run.secondFolder());
-  // The second place is the user's own and nobody else's.
-  struct stat place {};
-  ASSERT_EQ(::lstat(run.folder("second").c_str(), &place), 0);
-  EXPECT_EQ(place.st_uid, ::geteuid());
-  EXPECT_EQ(place.st_mode & 0777, 0700u);
-  // The disk went with the program: the data folder is empty again, the next
-  // start writes its log there and names the second place.
-  EXPECT_TRUE(visibleFilesIn(run.rescueFolder()).empty());
-  run.expectNextStartNames(run.secondFolder());
-}
-
-TEST(ProgramEnd, ARescueFolderThatCannotBeWrittenSendsThePictureToTheSecondPlace) {
-  if (!mayMount())
-    GTEST_SKIP() << "this user may not mount a file system in a mount namespace of its own";
-  HeldCanonPicture run;
-  std::filesystem::create_directories(run.rescueFolder());
-  Child tarsel(run.command(inPrivateMounts("mount -t tmpfs -o ro,size=64k tarsel-read-only \"$1\"",
-                                           run.rescueFolder())),
-               run.environment());
-  ASSERT_TRUE(tarsel.started());
-  run.takeAndWaitForTheCopy(tarsel, run.secondFolder());
-  tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
-  EXPECT_NE(run.log().find("could not be rescued to \"" + run.rescueFolder() + "\": Read-only file system"),
-            std::string::npos)
-      << run.log();
-  EXPECT_NE(run.log().find("rescued to \"" + run.secondFolder() + "/Main job (Studio Canon)"),
-            std::string::npos);
-  run.expectRescuedOnce(run.secondFolder());
-  run.expectNextStartNames(run.secondFolder());
+  for (const bool fullDisk : {true, false}) {
+    SCOPED_TRACE(fullDisk ? "a full disk of target and data folder" : "a read-only rescue folder");
+    HeldCanonPicture run;
+    const std::string data = run.folder("data");
+    std::string script = "mount -t tmpfs -o ro,size=64k tarsel-read-only \"$1\"";
+    std::string where = run.rescueFolder();
+    std::string reason = "Read-only file system";
+    if (fullDisk) {
+      // Target and data folder on one small disk, filled before the program starts.
+      tarsel::endtoend::setRegistryValues(
+          {{"SOFTWARE\\drevant\\Tarsel\\Options\\Saver\\FILE", "RootDir", "sz", data + "/saved"}});
+      script = "mount -t tmpfs -o size=256k tarsel-full \"$1\"\n"
+               "mkdir -p \"$1/Tarsel\" \"$1/saved\"\n"
+               "head -c 1048576 /dev/zero >\"$1/filler\" 2>/dev/null || true";
+      where = data;
+      reason = "No space left on device";
+    } else {
+      std::filesystem::create_directories(run.rescueFolder());
+    }
+    Child tarsel(run.command(inPrivateMounts(script, where)), run.environment());
+    ASSERT_TRUE(tarsel.started());
+    run.takeAndWaitForTheCopy(tarsel, run.secondFolder());
+    tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
+    EXPECT_NE(run.log().find("could not be rescued to \"" + run.rescueFolder() + "\": " + reason),
+              std::string::npos)
+        << run.log();
+    EXPECT_NE(run.log().find("rescued to \"" + run.secondFolder() + "/Main job (Studio Canon)"),
+              std::string::npos);
+    run.expectRescuedOnce(run.secondFolder());
+    // The second place is the user's own and nobody else's.
+    struct stat place {};
+    ASSERT_EQ(::lstat(run.folder("second").c_str(), &place), 0);
+    EXPECT_EQ(place.st_uid, ::geteuid());
+    EXPECT_EQ(place.st_mode & 0777, 0700u);
+    // The mount went with the program: the next start names the second place.
+    EXPECT_TRUE(visibleFilesIn(run.rescueFolder()).empty());
+    run.expectNextStartNames(run.secondFolder());
+  }
 }

@@ -8,7 +8,6 @@
 #include "app/saving/PrivateFolder.h"
 #include "app/saving/RescueCopies.h"
 #include "app/saving/RescueFolder.h"
-#include "env/CamStorageDir.h"
 #include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,29 +111,17 @@ TEST(RescueFolder, AWindowsCopyStaysUntilItsPictureIsSavedOrDiscardedOrLeftForGo
   EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Cam0001.JPG"));
 }
 
-TEST(RescueFolder, ADataFolderThatCannotTakePicturesSendsThemToTheSecondPlaceOfTheUsersOwn) {
-  tarsel::test::TempDir home;
-  // A file stands where the rescue folder would be.
-  tarsel::test::writeFile(home.file("Rescued"), "in the way");
-  RescueFolder folder(home.file("Rescued"), home.file("own"));
-  const CRefPtr<IPictureFromCamera> picture = PictureOf("bytes");
-  EXPECT_EQ(folder.Rescue(*picture, "Cam", "Cam0001.JPG"), home.file("own/Rescued pictures/Cam0001.JPG"));
-  EXPECT_EQ(tarsel::test::readFile(home.file("own/Rescued pictures/Cam0001.JPG")), "bytes");
-  EXPECT_EQ(ModeOf(home.file("own")), 0700u);
-  EXPECT_EQ(ModeOf(home.file("own/Rescued pictures")), 0700u);
-  EXPECT_EQ(tarsel::test::readFile(home.file("Rescued")), "in the way");
-  const std::string log = tarsel::test::readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
-  EXPECT_NE(log.find("rescued to \"" + home.file("own/Rescued pictures/Cam0001.JPG")), std::string::npos)
-      << log;
-  // The next start names the second place.
-  EXPECT_EQ(RescueFolder(home.file("Rescued"), home.file("own")).TakeNotice(),
-            std::vector<std::string>{folder.SecondPath()});
-}
-
 TEST(RescueFolder, TheSecondPlaceFollowsNoLinkAndTakesNoFolderOthersCanReachOrChange) {
   tarsel::test::TempDir home;
+  // A file stands where the rescue folder would be: the picture goes to a
+  // second place of the user's own, and the file stays as it was.
   tarsel::test::writeFile(home.file("Rescued"), "in the way");
   const CRefPtr<IPictureFromCamera> picture = PictureOf("bytes");
+  EXPECT_EQ(RescueFolder(home.file("Rescued"), home.file("own")).Rescue(*picture, "Cam", "Cam0001.JPG"),
+            home.file("own/Rescued pictures/Cam0001.JPG"));
+  EXPECT_EQ(tarsel::test::readFile(home.file("own/Rescued pictures/Cam0001.JPG")), "bytes");
+  EXPECT_EQ(ModeOf(home.file("own/Rescued pictures")), 0700u);
+  EXPECT_EQ(tarsel::test::readFile(home.file("Rescued")), "in the way");
 
   // A link at the second place's position, to a folder someone else chose.
   std::filesystem::create_directories(home.file("elsewhere/Rescued pictures"));
