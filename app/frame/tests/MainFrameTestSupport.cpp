@@ -165,6 +165,7 @@ void useVeskModels(const std::vector<std::string>& models) {
 void FrameTest::SetUp() {
   // A test's home outlives its run: no pictures rescued by an earlier run.
   tarsel::test::removeBelowTestHome(tarsel::saving::RescueFolder::DefaultPath());
+  tarsel::test::removeBelowTestHome(tarsel::saving::RescueFolder::DefaultSecondPlace());
   m_settings = new CTarselSettings();
   m_settings->AddRef();
   SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, MessageBoxIcon) {
