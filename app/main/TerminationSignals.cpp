@@ -46,6 +46,9 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   sigaction(SIGTERM, &action, &m_previousTerm);
   sigaction(SIGINT, &action, &m_previousInt);
   sigaction(SIGHUP, &action, &m_previousHup);
+  // Started to outlive its terminal (nohup): a hang-up is none of its business.
+  if (m_previousHup.sa_handler == SIG_IGN)
+    sigaction(SIGHUP, &m_previousHup, nullptr);
 
   m_notifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
   connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);

@@ -24,6 +24,11 @@ void recordingHandler(int) {}
 } // namespace
 
 TEST(TerminationSignals, EachSignalBecomesOneRequestOnTheInterfaceThread) {
+  // As a terminal starts the program; a run under nohup is the next case's.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  struct sigaction savedHup {};
+  ASSERT_EQ(sigaction(SIGHUP, &byDefault, &savedHup), 0);
   TerminationSignals terminations;
   ASSERT_TRUE(terminations.isInstalled());
   std::vector<int> requests;
@@ -37,6 +42,7 @@ TEST(TerminationSignals, EachSignalBecomesOneRequestOnTheInterfaceThread) {
   waitForRequests(requests, 4);
   const std::vector<int> expected = {SIGTERM, SIGINT, SIGTERM, SIGHUP};
   EXPECT_EQ(requests, expected);
+  sigaction(SIGHUP, &savedHup, nullptr);
 }
 
 TEST(TerminationSignals, OneObjectAtATimeAndTheEarlierHandlersComeBack) {
@@ -70,10 +76,16 @@ TEST(TerminationSignals, OneObjectAtATimeAndTheEarlierHandlersComeBack) {
   EXPECT_EQ(interrupt.sa_handler, recordingHandler);
   EXPECT_EQ(hangUp.sa_handler, recordingHandler);
 
-  // Once the first is gone, a new one installs again.
+  // Once the first is gone, a new one installs again; a hang-up ignored
+  // before (nohup) stays ignored.
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGHUP, &ignored, nullptr), 0);
   {
     TerminationSignals again;
     EXPECT_TRUE(again.isInstalled());
+    sigaction(SIGHUP, nullptr, &hangUp);
+    EXPECT_EQ(hangUp.sa_handler, SIG_IGN);
   }
   sigaction(SIGTERM, &savedTerm, nullptr);
   sigaction(SIGINT, &savedInt, nullptr);
