@@ -31,7 +31,8 @@ void EndDeadline::Arm() {
       WriteErrorInfo(("Tarsel's end took longer than " + std::to_string(m_limit.count()) +
                       " ms after the unsaved pictures were rescued; it ended without waiting for the rest.")
                          .c_str());
-      std::quick_exit(EXIT_SUCCESS);
+      // Not exit(): the interface thread may be inside it already.
+      std::_Exit(EXIT_SUCCESS);
     });
   } catch (const std::system_error&) {
     // Without a thread the end simply takes as long as it takes.

@@ -2,7 +2,7 @@
 // not ask has put the unsaved pictures on disk: plug-ins ending, camera
 // workers and other threads joining may take at most `limit` (a second)
 // from then on. Past it the error log says so and the process ends at once
-// (std::quick_exit), as a kill would end it, with nothing lost: every
+// (std::_Exit), as a kill would end it, with nothing lost: every
 // picture is saved or in the rescue folder by then.
 //
 // Threads: Arm and the destructor on the user-interface thread; the
