@@ -20,7 +20,12 @@ std::string ParentOf(const std::string& path) {
 
 } // namespace
 
-int MakePrivateFolder(const std::string& path, bool create) {
+int MakePrivateFolder(const std::string& given, bool create) {
+  // "x/tarsel/" would check "x/tarsel" as its own parent, and a trailing
+  // slash makes lstat follow a link.
+  std::string path = given;
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
   if (path.empty())
     return ENOENT;
   struct stat above {};

@@ -127,6 +127,7 @@ TEST(RescueFolder, TheSecondPlaceFollowsNoLinkAndTakesNoFolderOthersCanReachOrCh
   std::filesystem::create_directories(home.file("elsewhere/Rescued pictures"));
   std::filesystem::create_directory_symlink(home.file("elsewhere"), home.file("link"));
   EXPECT_EQ(MakePrivateFolder(home.file("link")), ELOOP);
+  EXPECT_EQ(MakePrivateFolder(home.file("link") + "/"), ELOOP);
   EXPECT_TRUE(RescueFolder(home.file("Rescued"), home.file("link")).Rescue(*picture, "Cam", "A.JPG").empty());
   // Nor a link one level down.
   std::filesystem::create_directory(home.file("mine"));
@@ -157,6 +158,7 @@ TEST(RescueFolder, TheSecondPlaceFollowsNoLinkAndTakesNoFolderOthersCanReachOrCh
   std::filesystem::create_directory(home.file("open"));
   std::filesystem::permissions(home.file("open"), std::filesystem::perms::all);
   EXPECT_EQ(MakePrivateFolder(home.file("open/tarsel")), EPERM);
+  EXPECT_EQ(MakePrivateFolder(home.file("open/tarsel//")), EPERM);
   std::filesystem::permissions(home.file("open"), std::filesystem::perms::sticky_bit,
                                std::filesystem::perm_options::add);
   EXPECT_EQ(MakePrivateFolder(home.file("open/tarsel")), 0);
