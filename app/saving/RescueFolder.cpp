@@ -86,11 +86,12 @@ std::string NameOf(const std::string& path) {
 }
 
 // Leaves the mark of a picture written into `folder`.
-void Mark(const std::string& folder, const std::string& name) {
+// Whether the mark is there (a full disk may take the picture but not its mark).
+bool Mark(const std::string& folder, const std::string& name) {
   const std::string marks = folder + "/" + kMarks;
   if (::mkdir(marks.c_str(), 0700) != 0 && errno != EEXIST)
-    return;
-  platform::openFile(marks + "/" + name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return false;
+  return platform::openFile(marks + "/" + name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600).get() >= 0;
 }
 
 // Whether `folder` has marks of pictures that are still there; the marks go.
@@ -152,7 +153,9 @@ std::string RescueFolder::WriteInto(const std::string& folder, const std::string
     failure = std::strerror(written.error);
     return {};
   }
-  Mark(folder, NameOf(written.target));
+  if (!Mark(folder, NameOf(written.target)))
+    Log("\"" + written.target +
+        "\" could not be marked, so the next start will not tell of it: " + std::strerror(errno));
   return written.target;
 }
 
