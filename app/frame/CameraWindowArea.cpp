@@ -13,6 +13,9 @@ bool CameraWindowArea::eventFilter(QObject* watched, QEvent* event) {
   // chosen before the dialog opened.
   if (key && QApplication::activeModalWidget())
     return false;
+  // Nor a key typed in a window of its own, such as a camera's tool window.
+  if (const auto* widget = qobject_cast<QWidget*>(watched); key && widget && widget->window() != window())
+    return false;
   return QMdiArea::eventFilter(watched, event);
 }
 

@@ -424,6 +424,14 @@ TEST_F(MainFrameDiscovery, CtrlTabInAModalDialogOfACameraWindowStaysInTheDialog)
   EXPECT_EQ(shownPages, (std::vector<int>{1, 0}));
   EXPECT_EQ(activeWindows, (std::vector<CChildFrame*>{first, first}));
   EXPECT_EQ(frame.ActiveCameraWindow(), first);
+
+  // The same keys in a tool window of the camera's, as its capture properties are.
+  QDialog tool(first, Qt::Tool);
+  auto* field = new QLineEdit(&tool);
+  tool.show();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(frame.ActiveCameraWindow(), first);
 }
 
 TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
