@@ -387,8 +387,9 @@ void CDownloadAllPicturesDlg::Finish(HRESULT error, const std::string& path) {
   m_ok->setText(ResText(ids::IDS_START));
   m_ok->setEnabled(true);
   EnableControls(true);
-  // The bar stays where the run ended: full when every picture was handled.
-  m_progress->setValue(m_handled >= m_count ? m_progress->maximum() : m_handled);
+  // The bar stays where the run ended: full when every picture was handled
+  // (a run that failed, if only at counting, is never full).
+  m_progress->setValue(error == 0 && m_handled >= m_count ? m_progress->maximum() : m_handled);
   m_status->setText(QStringLiteral("%1 of %2 pictures copied.").arg(m_copied).arg(m_count));
   if (error != 0)
     ReportError(_brantel_take_error(error, path.empty() ? nullptr : path.c_str()), HandleOf(this));
