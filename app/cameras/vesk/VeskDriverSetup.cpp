@@ -219,7 +219,7 @@ void RunDriverConfigAsAdmin(QWidget* parent, IBaseSDK_Wr* sdk, const DriverSetup
   if (running)
     return;
   running = true;
-  const auto done = qScopeGuard([] { running = false; });
+  auto done = qScopeGuard([] { running = false; });
   ShowRefreshNoteUnlessDeclined(parent, sdk);
 
   // An argument vector, never a command line: no shell sees the folder's name.
@@ -284,7 +284,10 @@ void RunDriverConfigAsAdmin(QWidget* parent, IBaseSDK_Wr* sdk, const DriverSetup
           LogRefresh(commandLine, QStringLiteral("ended after the wait ran out: exit code %1").arg(exitCode),
                      BoundedText(left->readAllStandardOutput()));
           left->deleteLater();
+          running = false;
         });
+    // No second configuration program while this one may still write the rule.
+    done.dismiss();
     left->kill();
     tarsel::ui::AskUser(parent, ranOut, tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Error);
     return;

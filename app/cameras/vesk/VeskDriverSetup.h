@@ -8,7 +8,9 @@
 // exit is judged (pkexec's 126 and 127, the program's own codes, a crash)
 // and shown with its report; the outcome goes to the error log either way.
 // The wait for it is bounded: when the bound runs out the user is told, the
-// program is asked to end, and its outcome goes to the error log when it ends.
+// program is killed while it still may be (once it runs as root it ends on
+// its own), its outcome goes to the error log when it ends, and no second one
+// starts until then.
 //
 // The files are looked for in the program's folder: the configuration
 // program, the installation library (libBrantelVeskInst.so) and the
