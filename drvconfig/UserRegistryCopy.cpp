@@ -56,9 +56,10 @@ CUserRegistryCopy::CUserRegistryCopy(std::chrono::milliseconds readLimit) : m_re
 CUserRegistryCopy::~CUserRegistryCopy() {
   if (m_folder.empty())
     return;
+  // The folder is this object's own (mkdtemp): the copy goes with whatever
+  // the registry kept beside it, such as its lock file.
   std::error_code ignored;
-  std::filesystem::remove(m_folder + "/user.reg", ignored);
-  std::filesystem::remove(m_folder, ignored);
+  std::filesystem::remove_all(m_folder, ignored);
 }
 
 int CUserRegistryCopy::Make(std::string& report) {
