@@ -39,22 +39,11 @@ using namespace tarsel::vantic::test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 constexpr std::uint8_t kFiller = 0xA5;
-// AddressSanitizer catches a byte past a heap block of the exact size by
-// itself; elsewhere a guard after the buffer must stay as it was.
-constexpr std::size_t kGuard = kAddressSanitizer ? 0 : 16;
+// A byte written past the caller's buffer lands in a guard that must stay as
+// it was; one written further lands past the heap block, where
+// AddressSanitizer finds it.
+constexpr std::size_t kGuard = 16;
 
 constexpr int kPictureSize = 12;
 constexpr int kThumbnailSize = 13;
