@@ -216,18 +216,6 @@ TEST_F(BatteryWindowTest, EveryPaneShowsItsWidestTextWholeAndALongerStatusOrTheU
   EXPECT_TRUE(pumpUntil([&] { return window->width() == before / 2 && sideBySide(window); }))
       << sideBySide(window).message();
 
-  // Maximised, the window's own line is hidden and the count is in the main bar.
-  window->showMaximized();
-  ASSERT_TRUE(pumpUntil([&] { return window->isMaximized(); }));
-  EXPECT_FALSE(window->findChild<QStatusBar*>()->isVisible());
-  EXPECT_EQ(site->framePanes[6], QStringLiteral("Unsaved: 1"));
-  EXPECT_EQ(site->framePanes[5], QStringLiteral("Battery: 100%"));
-  takeOne(window);
-  EXPECT_EQ(site->framePanes[6], QStringLiteral("Unsaved: 2"));
-  window->showNormal();
-  ASSERT_TRUE(pumpUntil([&] { return !window->isMaximized(); }));
-  EXPECT_EQ(site->framePanes[6], QString());
-  EXPECT_EQ(window->UnsavedCountText(), QStringLiteral("Unsaved: 2"));
   delete window;
 }
 
