@@ -134,8 +134,9 @@ std::string RescueFolder::NameFor(IPictureFromCamera& picture, const std::string
   char number[16] = {};
   std::snprintf(number, sizeof number, "%0*u", static_cast<int>(BoundedDigits(digits)),
                 static_cast<unsigned>(counter));
+  // The camera's extension too: a separator in it would cut the name short.
   const char* extension = picture.GetExtension();
-  return camera + number + (extension ? extension : "");
+  return camera + number + platform::safeFileNamePart(extension ? extension : "");
 }
 
 RescueFolder::RescueFolder(std::string path, std::string secondPlace)

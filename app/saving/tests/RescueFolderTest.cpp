@@ -48,6 +48,8 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
   const CRefPtr<IPictureFromCamera> numbered = PictureOf(std::string("\xFF\xD8 one", 7));
   const std::string name = RescueFolder::NameFor(*numbered, "Main job (Studio Cam)", 1, 4);
   EXPECT_EQ(name, "Main job (Studio Cam)0001.JPG");
+  // The camera's name cannot lead into a folder.
+  EXPECT_EQ(RescueFolder::NameFor(*numbered, "A/B", 2, 4), "A_B0002.JPG");
   EXPECT_EQ(folder.Rescue(*numbered, "Main job (Studio Cam)", name), folder.Path() + "/" + name);
   EXPECT_EQ(folder.Rescue(*numbered, "Main job (Studio Cam)", name),
             folder.Path() + "/Main job (Studio Cam)0001 (2).JPG");
