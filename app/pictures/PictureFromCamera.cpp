@@ -25,14 +25,15 @@ std::uint64_t threadSerial() {
 }
 
 // Keeps one copy of every type name and extension for the whole run, so the
-// texts handed out outlive the image they came from.
+// texts handed out outlive the image they came from. Never destroyed: a
+// picture rescued while the process exits still asks for its extension.
 const char* internedText(const char* text) {
   if (!text)
     return "";
-  static std::mutex lock;
-  static std::set<std::string, std::less<>> texts;
-  const std::lock_guard<std::mutex> guard(lock);
-  return texts.emplace(text).first->c_str();
+  static std::mutex* const lock = new std::mutex;
+  static auto* const texts = new std::set<std::string, std::less<>>;
+  const std::lock_guard<std::mutex> guard(*lock);
+  return texts->emplace(text).first->c_str();
 }
 
 } // namespace
