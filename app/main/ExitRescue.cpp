@@ -49,6 +49,10 @@ ExitRescue::ExitRescue(std::function<void()> rescue) {
   state.thread = std::this_thread::get_id();
 }
 
+void ExitRescue::RunNow() {
+  runExitRescue();
+}
+
 ExitRescue::~ExitRescue() {
   Armed& state = armed();
   const std::lock_guard<std::mutex> guard(state.lock);

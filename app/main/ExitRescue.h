@@ -2,7 +2,7 @@
 // process ends through exit() while its window is still there: the display
 // connection broke (Qt then ends the process with status 1 from inside the
 // event loop) or a library gave up. While an object is armed, a handler run
-// by exit() calls its rescue once, before static objects go away.
+// by exit() calls its rescue once, unless RunNow ran it before.
 //
 // Threads: made and destroyed on the user-interface thread; the rescue runs
 // only when exit() is called on that thread (another thread cannot touch the
@@ -20,6 +20,11 @@ public:
   ~ExitRescue();
   ExitRescue(const ExitRescue&) = delete;
   ExitRescue& operator=(const ExitRescue&) = delete;
+
+  // Runs the armed rescue now, once, while everything is still alive: the
+  // toolkit says the display connection broke just before it calls exit(),
+  // whose handler comes after the static objects made since arming are gone.
+  static void RunNow();
 };
 
 } // namespace tarsel::program

@@ -17,6 +17,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -41,6 +42,20 @@ std::string TerminationText(int signalNumber, bool mayAsk) {
          (mayAsk ? ": it closes as its window does, asking about unsaved pictures (those that exist only "
                    "in Tarsel are in the rescue folder meanwhile)."
                  : ": it closes without asking; unsaved pictures are rescued.");
+}
+
+QtMessageHandler g_previousMessageHandler = nullptr;
+
+// The toolkit's last word before it ends the process over a broken display
+// connection: the pictures go to disk now, while everything is still whole,
+// not in exit()'s handler, after the static objects made since are gone.
+void watchForBrokenDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")))
+    tarsel::program::ExitRescue::RunNow();
+  if (g_previousMessageHandler)
+    g_previousMessageHandler(type, context, text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
 void chooseOffscreenWithoutDisplay() {
@@ -135,7 +150,9 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
                        "pictures are rescued first.");
         frame->RescueUnsavedPictures();
       });
+      g_previousMessageHandler = qInstallMessageHandler(watchForBrokenDisplay);
       exitCode = QApplication::exec();
+      qInstallMessageHandler(g_previousMessageHandler);
       // The event loop ended before the frame could close (a second request
       // ends it within a second): the pictures go to disk now, then the rest
       // of the end is bounded as well.
