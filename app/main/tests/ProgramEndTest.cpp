@@ -88,6 +88,21 @@ public:
         << log();
   }
 
+  // Takes a picture whose copy cannot be written when its save fails (files
+  // stand where both rescue places would be), then clears the way: the
+  // picture is in its window and only an end that rescues it puts it on disk.
+  void takeWithoutACopy(Child& tarsel) {
+    std::filesystem::create_directories(m_folder.file("data/Tarsel"));
+    tarsel::test::writeFile(rescueFolder(), "in the way");
+    tarsel::test::writeFile(m_folder.file("second"), "in the way");
+    tarsel::endtoend::sendCapture(tarsel);
+    ASSERT_TRUE(waitUntil([&] { return log().find("either:") != std::string::npos || tarsel.waitFor(0ms); },
+                          kPatience))
+        << log();
+    std::filesystem::remove(rescueFolder());
+    std::filesystem::remove(m_folder.file("second"));
+  }
+
   // One picture in `folder`: named after its camera and number, byte for byte one the camera delivered.
   void expectRescuedOnce(const std::string& folder) const {
     std::set<std::string> taken;
@@ -153,7 +168,7 @@ TEST(ProgramEnd, AHangUpRescuesLogsAndEnds) {
   HeldCanonPicture run;
   Child tarsel(run.command(), run.environment());
   ASSERT_TRUE(tarsel.started());
-  run.takeAndWaitForTheCopy(tarsel, run.rescueFolder());
+  run.takeWithoutACopy(tarsel);
   ASSERT_TRUE(tarsel.signal(SIGHUP));
   const int status = endStatus(tarsel);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -169,8 +184,9 @@ TEST(ProgramEnd, AKillThatFollowsTheCloseQuestionFindsThePictureOnDisk) {
   HeldCanonPicture run;
   Child tarsel(run.command(), run.environment());
   ASSERT_TRUE(tarsel.started());
-  run.takeAndWaitForTheCopy(tarsel, run.rescueFolder());
-  // Nobody answers the question the termination request opens; the kill comes.
+  run.takeWithoutACopy(tarsel);
+  // The picture goes to disk before the question the termination request
+  // opens; nobody answers it; the kill comes.
   ASSERT_TRUE(tarsel.signal(SIGTERM));
   ASSERT_TRUE(waitUntil([&] { return run.log().find("asking about unsaved pictures") != std::string::npos; },
                         kPatience))
@@ -207,7 +223,7 @@ TEST(ProgramEnd, ADisplayThatGoesAwayRescuesBeforeTheProcessEnds) {
 
   Child tarsel(run.command(), run.environment({"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb"}));
   ASSERT_TRUE(tarsel.started());
-  run.takeAndWaitForTheCopy(tarsel, run.rescueFolder());
+  run.takeWithoutACopy(tarsel);
   ASSERT_TRUE(xvfb.signal(SIGTERM));
   ASSERT_TRUE(xvfb.waitFor(kPatience).has_value());
   const int status = endStatus(tarsel);
