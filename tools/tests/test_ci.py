@@ -182,16 +182,21 @@ class Registration(unittest.TestCase):
 
 
 class CheckSource(unittest.TestCase):
-    def test_banned_functions_are_refused_qualified_or_not(self):
+    def test_banned_functions_however_spelled_and_a_case_that_asserts_nothing_are_refused(self):
         with tempfile.TemporaryDirectory() as repo:
             os.makedirs(os.path.join(repo, "tools"))
-            shutil.copy(os.path.join(TOOLS, "check-source.sh"), os.path.join(repo, "tools"))
+            os.makedirs(os.path.join(repo, "part", "tests"))
+            for tool in ("check-source.sh", "check-assertions.py"):
+                shutil.copy(os.path.join(TOOLS, tool), os.path.join(repo, "tools"))
             write(os.path.join(repo, "tools", "check-includes.py"), "")
             banned = ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
-                      "long b = atol(text);"]
+                      "long b = atol(text);", "int c = ::std::atoi(text);", "using std :: sprintf;", "f(&atof);"]
             allowed = ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);",
-                       "mystd::atoi(x);"]
+                       "mystd::atoi(x);", "// the camera gets (once) a name"]
             write(os.path.join(repo, "part.cpp"), "\n".join(allowed + banned) + "\n")
+            write(os.path.join(repo, "part", "tests", "PartTest.cpp"),
+                  "void check(int v) { EXPECT_EQ(v, 1); }\nTEST(Part, Checks) { check(1); }\n"
+                  "TEST(Part, RunsOnly) { run(); /* EXPECT_TRUE(run()) */ }\n")
             subprocess.run(["git", "init", "-q", repo], check=True)
             subprocess.run(["git", "-C", repo, "add", "."], check=True)
             done = subprocess.run(["bash", os.path.join(repo, "tools", "check-source.sh")], stdout=subprocess.PIPE,
@@ -199,6 +204,9 @@ class CheckSource(unittest.TestCase):
             self.assertEqual(done.returncode, 1, done.stdout)
             hits = [line.split(":", 2)[1] for line in done.stdout.splitlines() if line.startswith("part.cpp:")]
             self.assertEqual(hits, [str(n) for n in range(len(allowed) + 1, len(allowed) + len(banned) + 1)])
+            cases = [line.split(": ", 2)[1] for line in done.stdout.splitlines() if "/PartTest.cpp:" in line]
+            self.assertEqual(cases, ["Part.RunsOnly asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor "
+                                     "a helper that has one)"])
 
 
 class CiScript(unittest.TestCase):
