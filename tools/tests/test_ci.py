@@ -3,7 +3,9 @@ whole-program runner's environment, its check that CTest runs every case a
 program lists, the registration of GoogleTest and python tests in a CMake
 project of the test's own, the banned-function check, and the CI script
 running the README's test command with every step able to fail it."""
+import contextlib
 import importlib.util
+import io
 import json
 import os
 import shutil
@@ -106,6 +108,21 @@ class WholePrograms(unittest.TestCase):
                              [("whole", 0, 8), ("shuffled with seed 57", 0, 8)])
             self.assertIn("args: \n", runs[0][2])
             self.assertIn("args: --gtest_shuffle --gtest_random_seed=57\n", runs[1][2])
+
+            # A GoogleTest program that CTest does not run fails the run; a
+            # benchmark that links GoogleTest's library and a library do not.
+            os.makedirs(os.path.join(build, "tests"))
+            write(os.path.join(build, "CTestTestfile.cmake"), "add_test(prog.Dial.Turns %s --gtest_filter=Dial.*)\n"
+                  % program)
+            for name, symbol in (("unrun_tests", b"_ZN15Dial_Turns_Test8TestBodyEv"), ("bench", b"gtest_list_tests"),
+                                 ("libcases.so", b"_ZN15Dial_Turns_Test8TestBodyEv")):
+                with open(os.path.join(build, "tests", name), "wb") as binary:
+                    binary.write(b"\x7fELF\0" + symbol + b"\0")
+                os.chmod(os.path.join(build, "tests", name), 0o755)
+            with contextlib.redirect_stdout(io.StringIO()) as out:
+                self.assertEqual(whole.main([build]), 1)
+            self.assertIn("FAILED  %s: no CTest test runs it" % os.path.join(build, "tests", "unrun_tests"),
+                          out.getvalue())
 
 
 @unittest.skipUnless(shutil.which("cmake") and shutil.which("ctest"), "needs cmake and ctest")
