@@ -5,7 +5,7 @@ developer runs it by hand: a case that passes only in a process of its own
 fails here. Each program gets the environment CTest gives its cases (taken
 from `ctest --show-only=json-v1`) with a fresh home of its own below
 <build>/testhome/<program>/whole. A case skipped here must be listed in
-tools/expected-skips.txt as for CTest.
+tools/expected-skips.txt with a condition that holds here, as for CTest.
 
 Every case a program lists (--gtest_list_tests) must be run by one of the
 program's CTest tests: a case CMake did not register would otherwise never
@@ -192,7 +192,7 @@ def report(program, runs, missing, expected):
     """Prints the program's result; whether it passed."""
     passed = not missing
     for what, code, output, skipped, ran in runs:
-        unexpected = [name for name in skipped if name not in expected]
+        unexpected = [name for name in skipped if not check_skips.may_skip(name, expected)]
         if code == 0 and ran > 0 and not unexpected:
             continue
         passed = False
@@ -201,7 +201,7 @@ def report(program, runs, missing, expected):
             if line.startswith("[  FAILED  ]") or ": Failure" in line or "(killed after" in line:
                 print("    " + line)
         for name in unexpected:
-            print("    skipped, not in tools/expected-skips.txt: " + name)
+            print("    skipped, not allowed here by tools/expected-skips.txt: " + name)
         if ran == 0:
             print("    no test ran")
     if missing:

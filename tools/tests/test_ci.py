@@ -40,24 +40,24 @@ def junit(*cases):
 
 
 class CheckSkips(unittest.TestCase):
-    def test_only_listed_tests_may_stay_unrun(self):
-        text = junit(("p.A.Runs", "run", ""), ("p.A.Fails", "fail", "<failure/>"),
-                     ("p.A.Listed", "notrun", '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>'),
-                     ("p.A.Unlisted", "notrun", '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>'),
-                     ("p.A.Off", "disabled", '<skipped message="Disabled"/>'))
-        found = check_skips.problems(text, {"p.A.Listed": "why"})
-        self.assertEqual([line.split(":")[0] for line in found], ["p.A.Unlisted", "p.A.Off"])
-        self.assertEqual(check_skips.problems(junit(), {}), ["no test ran"])
-
-    def test_every_listed_skip_gives_its_reason(self):
+    def test_only_tests_listed_with_a_condition_that_holds_here_may_stay_unrun(self):
+        skipped = '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>'
+        text = junit(("p.A.Runs", "run", ""), ("p.A.Fails", "fail", "<failure/>"), ("p.A.Listed", "notrun", skipped),
+                     ("p.A.Unlisted", "notrun", skipped), ("p.A.Off", "disabled", '<skipped message="Disabled"/>'),
+                     ("p.A.NeedsSh", "notrun", skipped), ("p.A.NeedsNone", "notrun", skipped))
         with tempfile.TemporaryDirectory() as folder:
             listing = os.path.join(folder, "skips.txt")
-            with open(listing, "w", encoding="utf-8") as out:
-                out.write("# comment\n\np.A.B  needs a display  # here\n")
-            self.assertEqual(check_skips.read_expected(listing), {"p.A.B": "needs a display"})
-            with open(listing, "a", encoding="utf-8") as out:
-                out.write("p.A.C\n")
-            self.assertRaises(ValueError, check_skips.read_expected, listing)
+            write(listing, "# comment\n\np.A.Listed  always  a child's body  # here\n"
+                  "p.A.NeedsSh without:sh sh is there\np.A.NeedsNone without:no-such-tool-here it is not\n")
+            expected = check_skips.read_expected(listing)
+            self.assertEqual(expected["p.A.Listed"], ("always", "a child's body", True))
+            found = check_skips.problems(text, expected)
+            self.assertEqual([line.split(":")[0] for line in found], ["p.A.Unlisted", "p.A.Off", "p.A.NeedsSh"])
+            self.assertIn("lets it skip only without:sh, which does not hold here", found[2])
+            for bad in ("p.A.C\n", "p.A.C always\n", "p.A.C sometimes why\n"):
+                write(listing, bad)
+                self.assertRaises(ValueError, check_skips.read_expected, listing)
+        self.assertEqual(check_skips.problems(junit(), {}), ["no test ran"])
         self.assertTrue(check_skips.read_expected(os.path.join(TOOLS, "expected-skips.txt")))
 
 
@@ -195,7 +195,7 @@ class Registration(unittest.TestCase):
                         for case in check_skips.ElementTree.fromstring(text).findall("testcase")}
             self.assertEqual(statuses, {"rig.Passes": "notrun", "rig.Fails": "fail", "rig.Clean": "run"})
             self.assertEqual([line.split(":")[0] for line in check_skips.problems(text, {})], ["rig.Passes"])
-            self.assertEqual(check_skips.problems(text, {"rig.Passes": "no lens here"}), [])
+            self.assertEqual(check_skips.problems(text, {"rig.Passes": ("always", "no lens here", True)}), [])
 
 
 class CheckSource(unittest.TestCase):
