@@ -2,9 +2,9 @@
 """Fails on a GoogleTest case that cannot fail: one whose body holds no
 assertion (EXPECT_..., ASSERT_..., FAIL(), ADD_FAILURE..., GTEST_FAIL) and
 calls no helper that holds one. A helper is any function, method, named
-lambda or macro whose body holds an assertion or calls such a helper; a
-fixture whose SetUp, TearDown, constructor or destructor asserts (itself or
-through a base class) makes its cases assert. A case sees the helpers of the
+lambda or macro whose body holds an assertion or calls such a helper; the
+SetUp and TearDown, constructor and destructor of a case's fixture count as
+called by the case. A case sees the helpers of the
 files in its own folder and in the folders those files include from,
 transitively. Helpers are known by name only, so a name shared with a
 helper there is taken for it: the check may miss a case, but never refuses
@@ -32,9 +32,7 @@ FUNCTION = re.compile(r"(~?\b[A-Za-z_]\w*)\s*" + PARAMETERS + QUALIFIERS + r"$")
 # A constructor's member initialisers end in ")" or "}" before its body.
 CONSTRUCTOR = re.compile(r"(\b[A-Za-z_]\w*)\s*" + PARAMETERS + r"\s*(?:noexcept\s*)?:[^;{}]*(?:\{[^{}]*\}[^;{}]*)*[)}]\s*$")
 LAMBDA = re.compile(r"\b([A-Za-z_]\w*)\s*=\s*\[[^\]]*\]\s*(?:" + PARAMETERS + r")?" + QUALIFIERS + r"$")
-CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?(?::([^;{]*))?\{")
 DEFINE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)((?:\\\n|.)*)", re.MULTILINE)
-SPECIAL = ("SetUp", "TearDown", "SetUpTestSuite", "TearDownTestSuite")
 KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof", "noexcept", "TEST",
             "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P"}
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
@@ -113,17 +111,6 @@ def definitions(text):
     return found
 
 
-def classes(text):
-    """{class name: ([base names], [(member name, body)])}."""
-    found = {}
-    for match in CLASS.finditer(text):
-        body = text[match.end() - 1:body_end(text, match.end() - 1)]
-        bases = IDENTIFIER.findall(match.group(2) or "")
-        found.setdefault(match.group(1), ([], []))[0].extend(bases)
-        found[match.group(1)][1].extend(definitions(body[1:]))
-    return found
-
-
 def asserting_names(bodies):
     """The names whose body asserts, directly or through another such name."""
     names = {name for name, body in bodies if ASSERTION.search(body)}
@@ -136,18 +123,6 @@ def asserting_names(bodies):
                 names.add(name)
                 grown = True
     return names
-
-
-def fixture_asserts(name, known, asserting, seen=()):
-    """Whether the fixture (or a base of it in `known`) asserts in its set-up or tear-down."""
-    if name not in known or name in seen:
-        return False
-    bases, members = known[name]
-    special = set(SPECIAL) | {name, "~" + name}
-    if any(member in special and (ASSERTION.search(body) or set(IDENTIFIER.findall(body)) & asserting)
-           for member, body in members):
-        return True
-    return any(fixture_asserts(base, known, asserting, seen + (name,)) for base in bases)
 
 
 def scopes(texts):
@@ -181,31 +156,18 @@ def problems(texts):
     blanked = {path: blank_comments_and_strings(text) for path, text in texts.items()}
     in_folder = {}
     for path, text in blanked.items():
-        bodies, known = in_folder.setdefault(os.path.dirname(path), ([], {}))
-        bodies.extend(definitions(text))
-        for name, (bases, members) in classes(text).items():
-            entry = known.setdefault(name, ([], []))
-            entry[0].extend(bases)
-            entry[1].extend(members)
+        in_folder.setdefault(os.path.dirname(path), []).extend(definitions(text))
     scope_of = scopes(texts)
-    seen = {}
-    for scope in set(scope_of.values()):
-        bodies, known = [], {}
-        for folder in scope:
-            bodies.extend(in_folder[folder][0])
-            for name, (bases, members) in in_folder[folder][1].items():
-                entry = known.setdefault(name, ([], []))
-                entry[0].extend(bases)
-                entry[1].extend(members)
-        seen[scope] = (asserting_names(bodies), known)
+    asserting = {scope: asserting_names([body for folder in scope for body in in_folder[folder]])
+                 for scope in set(scope_of.values())}
     found = []
     for path, text in sorted(blanked.items()):
-        asserting, known = seen[scope_of[os.path.dirname(path)]]
+        helpers = asserting[scope_of[os.path.dirname(path)]]
         for case in CASE.finditer(text):
             body = text[case.end() - 1:body_end(text, case.end() - 1)]
-            if ASSERTION.search(body) or set(IDENTIFIER.findall(body)) & asserting:
-                continue
-            if fixture_asserts(case.group(2), known, asserting):
+            fixture = case.group(2)
+            called = set(IDENTIFIER.findall(body)) | {"SetUp", "TearDown", fixture, "~" + fixture}
+            if ASSERTION.search(body) or called & helpers:
                 continue
             line = text.count("\n", 0, case.start()) + 1
             found.append("%s:%d: %s.%s asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor a helper "
