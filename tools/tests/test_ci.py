@@ -8,6 +8,7 @@ import importlib.util
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -245,3 +246,7 @@ class CiScript(unittest.TestCase):
         for step in steps:
             self.assertNotIn("&&", step)
             self.assertNotIn("||", step)
+        # The GUI tests run under AddressSanitizer too.
+        with open(os.path.join(ROOT, "CMakePresets.json"), encoding="utf-8") as presets:
+            asan = [preset for preset in json.load(presets)["testPresets"] if preset["name"] == "asan"][0]
+        self.assertIsNone(re.search(asan.get("filter", {}).get("exclude", {}).get("label", "^$"), "gui"))
