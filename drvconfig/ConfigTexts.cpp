@@ -41,11 +41,9 @@ constexpr Row kTexts[] = {
     {IDS_CAMERAS_REFRESHED, "Cameras refreshed successfully."},
     {IDS_REGISTERED, "BrantelVesk.sys registered on the system successfully."},
     {IDS_UNREGISTERED, "BrantelVesk.sys unregistered on the system successfully."},
-    {IDS_MODELS_LEFT_OUT,
-     "These camera models were left out: %s\n\nA model name must be 3 to 16 characters "
-     "long, without quotes, commas, backslashes or the characters * ? [ ] |, and must not "
-     "be the model of a disk or other storage device of this computer. The other models "
-     "were refreshed."},
+    {IDS_MODELS_LEFT_OUT, "These camera models were left out: %s\n\nA model name must be 3 to 16 characters "
+                          "long, without quotes, commas, backslashes or the characters * ? [ ] |. The other "
+                          "models were refreshed."},
 };
 
 const char* Find(unsigned id) {

@@ -1,32 +1,58 @@
 #!/usr/bin/env python3
 """Fails when a CTest run left a test unrun (skipped, disabled, or not run
-for any other reason) that tools/expected-skips.txt does not list. CTest
-counts a skipped test as no failure, so without this a missing tool or
-package would quietly turn tests into passes.
+for any other reason) unless tools/expected-skips.txt lists it with a
+condition that holds here. CTest counts a skipped test as no failure, so
+without this a missing tool or package would quietly turn tests into passes.
+
+The conditions a listed test may skip under:
+  always          wherever it runs (the body of a child process, say)
+  without:NAME    when the program NAME is not on the PATH
+  not-root        when the check does not run as root
 
 Usage: tools/check-skips.py <JUnit file written by ctest --output-junit> ..."""
 
 import os
+import shutil
 import sys
 import xml.etree.ElementTree as ElementTree
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 
 
-def read_expected(path):
-    """{test name: reason} from the list: one test a line, its name, then
-    the reason it must skip; '#' starts a comment."""
+def condition_holds(condition):
+    """Whether a listed test may skip here; None for a condition not known."""
+    if condition == "always":
+        return True
+    if condition == "not-root":
+        return os.geteuid() != 0
+    if condition.startswith("without:") and len(condition) > len("without:"):
+        return shutil.which(condition[len("without:"):]) is None
+    return None
+
+
+def read_expected(path, holds=condition_holds):
+    """{test name: (condition, reason, whether the condition holds here)}
+    from the list: one test a line, its name, the condition it may skip
+    under, then why; '#' starts a comment."""
     expected = {}
     with open(path, encoding="utf-8") as listing:
         for number, line in enumerate(listing, 1):
-            line = line.split("#", 1)[0].strip()
-            if not line:
+            parts = line.split("#", 1)[0].split(None, 2)
+            if not parts:
                 continue
-            name, _, reason = line.partition(" ")
-            if not reason.strip():
-                raise ValueError("%s:%d: %s has no reason" % (path, number, name))
-            expected[name] = reason.strip()
+            if len(parts) < 3:
+                raise ValueError("%s:%d: %s needs a condition and a reason" % (path, number, parts[0]))
+            name, condition, reason = parts
+            held = holds(condition)
+            if held is None:
+                raise ValueError("%s:%d: %s: the condition %s is not known" % (path, number, name, condition))
+            expected[name] = (condition, reason.strip(), held)
     return expected
+
+
+def may_skip(name, expected):
+    """Whether the list lets the test skip here."""
+    return name in expected and expected[name][2]
 
 
 def unrun_in(junit_text):
@@ -49,8 +75,9 @@ def problems(junit_text, expected):
     count, unrun = unrun_in(junit_text)
     if count == 0:
         return ["no test ran"]
-    return ["%s: %s, and tools/expected-skips.txt does not list it" % (name, why)
-            for name, why in unrun if name not in expected]
+    return ["%s: %s, and tools/expected-skips.txt %s" % (
+        name, why, "lets it skip only %s, which does not hold here" % expected[name][0]
+        if name in expected else "does not list it") for name, why in unrun if not may_skip(name, expected)]
 
 
 def main(argv):

@@ -11,16 +11,23 @@
 # enabled or running before stays so. The tests run the servers they need
 # privately on loopback.
 #
-# The policy-rc.d is ours by its marker line, and names the packages its run
-# installs: a run that was killed leaves it behind, and the next run quiets
-# those packages' services and removes it; --check reports it meanwhile.
-# TARSEL_POLICY_RC_D names another path for it (the script's tests).
+# One run installs at a time: a run holds a lock on a file in the state
+# folder from before it looks at the policy-rc.d until it ends, and a second
+# run waits for it. The policy-rc.d is ours by its marker line, and names the
+# packages its run installs: a run that was killed leaves it behind (and its
+# lock goes with it), and the next run quiets those packages' services and
+# removes it; --check reports it meanwhile. The state folder also records
+# every package a run of this script installed, so that --check looks only
+# at those: a service the machine had before is none of the script's.
+# TARSEL_POLICY_RC_D and TARSEL_INSTALL_DEPS_STATE name other places for the
+# policy-rc.d and the state folder (the script's tests).
 # Usage: tools/install-deps.sh [extra package ...]
 #        tools/install-deps.sh --check [package ...]
-#                                          lists the services of the listed (and
-#                                          named) packages that are enabled or
-#                                          running, and a policy-rc.d a killed
-#                                          run left; 1 if any
+#                                          lists the services, enabled or
+#                                          running, of the packages this
+#                                          script's runs installed (of those
+#                                          named, when packages are named), and
+#                                          a policy-rc.d a killed run left; 1 if any
 #        tools/install-deps.sh --quiet-services package ...
 #                                          disables and stops their services
 set -euo pipefail
@@ -112,11 +119,33 @@ marker='# Written by tools/install-deps.sh while it installs: no service starts.
 own_policy() { [ -f "${1-$policy}" ] && grep -qxF "$marker" "${1-$policy}" 2>/dev/null; }
 remove_policy() { if own_policy; then "${sudo[@]}" rm -f "$policy"; fi; }
 
+state_dir=${TARSEL_INSTALL_DEPS_STATE:-/var/lib/tarsel-install-deps}
+lock_file=$state_dir/lock
+record_file=$state_dir/installed
+# The packages the script's runs installed, one a line.
+recorded() { cat "$record_file" 2>/dev/null || true; }
+# True when a run holds the lock now. The children of a run (apt-get and its
+# maintainer scripts) hold it too, until they end.
+run_is_live() { [ -r "$lock_file" ] && ! flock -n "$lock_file" true; }
+# Held until this process and its children end; a second run waits here.
+hold_lock() {
+  [ -f "$lock_file" ] || { "${sudo[@]}" mkdir -p "$state_dir" && "${sudo[@]}" touch "$lock_file"; }
+  exec 9<"$lock_file"
+  if ! flock -n 9; then
+    echo "Waiting for another tools/install-deps.sh to end"
+    flock 9
+  fi
+}
+
 case ${1-} in
 --check)
   shift
-  live=$(live_services "${packages[@]}" "$@")
-  if own_policy; then
+  ours=$(recorded)
+  # shellcheck disable=SC2086 # a list of package names
+  [ $# -eq 0 ] || ours=$(grep -xF -f <(printf '%s\n' "$@") <<<"$ours" || true)
+  # shellcheck disable=SC2086 # a list of package names
+  live=$(live_services $ours)
+  if own_policy && ! run_is_live; then
     live+="${live:+$'\n'}$policy left by a killed tools/install-deps.sh: no service can start"
   fi
   [ -z "$live" ] || { echo "$live"; exit 1; }
@@ -130,8 +159,19 @@ case ${1-} in
 esac
 packages+=("$@")
 
-# A run that was killed left its policy-rc.d: the services of the packages it
-# was installing are its own, quieted now; then the file goes.
+missing_packages() {
+  local p
+  for p in "${packages[@]}"; do
+    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" = "install ok installed" ] || echo "$p"
+  done
+}
+# Nothing to do: no lock, so a run that finds all in place asks for no rights.
+[ -n "$(missing_packages)" ] || own_policy || own_policy "$policy.new" || exit 0
+hold_lock
+
+# A run that was killed left its policy-rc.d (its lock went with it): the
+# services of the packages it was installing are its own, quieted now; then
+# the file goes.
 if own_policy; then
   echo "Removing $policy, left by a killed run"
   left=$(sed -n 's/^# Packages: //p' "$policy")
@@ -142,17 +182,16 @@ fi
 # Killed while writing it: the copy it was writing.
 if own_policy "$policy.new"; then "${sudo[@]}" rm -f "$policy.new"; fi
 
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  if [ "$status" != "install ok installed" ]; then
-    missing+=("$p")
-  fi
-done
+# The run it waited for may have installed them.
+mapfile -t missing < <(missing_packages)
 [ ${#missing[@]} -gt 0 ] || exit 0
 
 echo "Installing: ${missing[*]}"
 before=$(live_services "${packages[@]}")
+# Recorded before they are installed, so that a run killed half-way leaves
+# them recorded too.
+{ recorded; printf '%s\n' "${missing[@]}"; } | sort -u | "${sudo[@]}" tee "$record_file.new" >/dev/null
+"${sudo[@]}" mv -f "$record_file.new" "$record_file"
 if [ ! -e "$policy" ]; then
   # Whole or not at all: written beside, then renamed into place.
   printf '#!/bin/sh\n%s\n# Packages: %s\nexit 101\n' "$marker" "${missing[*]}" |

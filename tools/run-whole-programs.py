@@ -5,13 +5,16 @@ developer runs it by hand: a case that passes only in a process of its own
 fails here. Each program gets the environment CTest gives its cases (taken
 from `ctest --show-only=json-v1`) with a fresh home of its own below
 <build>/testhome/<program>/whole. A case skipped here must be listed in
-tools/expected-skips.txt as for CTest.
+tools/expected-skips.txt with a condition that holds here, as for CTest.
 
 Every case a program lists (--gtest_list_tests) must be run by one of the
 program's CTest tests: a case CMake did not register would otherwise never
-run under the sanitizers. With --shuffle SEED each program runs a second
-time with its cases in a shuffled order (--gtest_shuffle, that seed), so that
-no case passes only after the cases written before it.
+run under the sanitizers. Likewise every GoogleTest program built into
+<build>/tests or <build>/bin (an executable that defines a case's body) must
+be run by a CTest test (checked unless -L or -E leaves programs out). With
+--shuffle SEED each program runs a second time with its cases in a shuffled
+order (--gtest_shuffle, that seed), so that no case passes only after the
+cases written before it.
 
 Usage: tools/run-whole-programs.py <build folder> [-j N] [-R program regex]
                                    [-L label regex] [-E label regex] [--shuffle SEED]"""
@@ -21,6 +24,7 @@ import concurrent.futures
 import fnmatch
 import importlib.util
 import json
+import mmap
 import os
 import re
 import shutil
@@ -37,6 +41,9 @@ SKIPPED = re.compile(r"^\[  SKIPPED \] (\S+) \(")
 # has not passed, as CTest fails a case that runs nothing.
 RAN = re.compile(r"^\[==========\] (\d+) tests? from .* ran\.", re.MULTILINE)
 PROGRAM_TIMEOUT = 900
+# The symbol of a case's body (TEST, TEST_F, TEST_P, TYPED_TEST: a class
+# Suite_Case_Test, maybe a template), which GoogleTest's own library has none of.
+CASE_BODY = re.compile(rb"_Test\w*8TestBodyEv")
 
 
 def properties_of(test):
@@ -82,6 +89,24 @@ def listed_cases(listing):
         elif suite:
             cases.append(suite + "." + line.split()[0])
     return cases
+
+
+def built_test_programs(build):
+    """The GoogleTest programs in <build>/tests and <build>/bin: executables
+    (not libraries) whose symbols hold a case's body."""
+    found = []
+    for folder in ("tests", "bin"):
+        entries = os.scandir(os.path.join(build, folder)) if os.path.isdir(os.path.join(build, folder)) else []
+        for entry in entries:
+            if not entry.is_file() or not os.access(entry.path, os.X_OK) or ".so" in entry.name:
+                continue
+            with open(entry.path, "rb") as binary:
+                if os.fstat(binary.fileno()).st_size < 4:
+                    continue
+                with mmap.mmap(binary.fileno(), 0, access=mmap.ACCESS_READ) as data:
+                    if data[:4] == b"\x7fELF" and CASE_BODY.search(data):
+                        found.append(entry.path)
+    return sorted(found)
 
 
 def filter_matches(gtest_filter, case):
@@ -167,7 +192,7 @@ def report(program, runs, missing, expected):
     """Prints the program's result; whether it passed."""
     passed = not missing
     for what, code, output, skipped, ran in runs:
-        unexpected = [name for name in skipped if name not in expected]
+        unexpected = [name for name in skipped if not check_skips.may_skip(name, expected)]
         if code == 0 and ran > 0 and not unexpected:
             continue
         passed = False
@@ -176,7 +201,7 @@ def report(program, runs, missing, expected):
             if line.startswith("[  FAILED  ]") or ": Failure" in line or "(killed after" in line:
                 print("    " + line)
         for name in unexpected:
-            print("    skipped, not in tools/expected-skips.txt: " + name)
+            print("    skipped, not allowed here by tools/expected-skips.txt: " + name)
         if ran == 0:
             print("    no test ran")
     if missing:
@@ -200,12 +225,20 @@ def main(argv):
     build = os.path.abspath(args.build)
     listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"], check=True,
                              stdout=subprocess.PIPE).stdout
-    programs, filters = programs_in(json.loads(listing)["tests"], args.names, args.include, args.exclude)
+    tests = json.loads(listing)["tests"]
+    programs, filters = programs_in(tests, args.names, args.include, args.exclude)
     if not programs:
         print("run-whole-programs: no GoogleTest program found in %s" % build, file=sys.stderr)
         return 2
     expected = check_skips.read_expected(os.path.join(TOOLS, "expected-skips.txt"))
     failed = []
+    unrun = []
+    if not args.include and not args.exclude:
+        run_by_ctest = {(test.get("command") or [""])[0] for test in tests}
+        unrun = [program for program in built_test_programs(build)
+                 if program not in run_by_ctest and re.search(args.names, os.path.basename(program))]
+    for program in unrun:
+        print("FAILED  %s: no CTest test runs it (see tarsel_test in cmake/TarselTargets.cmake)" % program)
     listed = missing = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(args.j, 1)) as pool:
         futures = {pool.submit(check, build, p, s, filters[p], args.seed): p for p, s in sorted(programs.items())}
@@ -218,7 +251,9 @@ def main(argv):
                 failed.append(program)
     print("%d of the %d cases the programs list are registered with CTest" % (listed - missing, listed))
     print("%d of %d programs passed whole" % (len(programs) - len(failed), len(programs)))
-    return 1 if failed else 0
+    if unrun:
+        print("%d GoogleTest programs are built that no CTest test runs" % len(unrun))
+    return 1 if failed or unrun else 0
 
 
 if __name__ == "__main__":

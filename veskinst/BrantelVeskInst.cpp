@@ -3,6 +3,7 @@
 #include "veskinst/BrantelVeskInst.h"
 
 #include "platform/Win32Error.h"
+#include "veskinst/UdevRuleFile.h"
 #include "veskinst/VeskAccessInstaller.h"
 
 #include <algorithm>
@@ -30,9 +31,8 @@ template <class Work> int guarded(Work work) noexcept {
 // into the caller's buffer; the length of the whole text.
 template <class Select> int copyNames(char* buffer, int size, Select select) noexcept {
   try {
-    const VeskAccessInstaller installer(VeskAccessInstaller::pathsFromEnvironment());
     std::string text;
-    for (const std::string& name : select(installer, VeskAccessInstaller::supportedNames())) {
+    for (const std::string& name : select(VeskAccessInstaller::supportedNames())) {
       if (!text.empty())
         text += ", ";
       text += name;
@@ -72,15 +72,9 @@ extern "C" int UnregisterBrantelVesk(int) {
 }
 
 extern "C" int BrantelVeskRefusedModels(char* buffer, int size) {
-  return copyNames(buffer, size,
-                   [](const VeskAccessInstaller& installer, const std::vector<std::string>& names) {
-                     return installer.refusedNames(names);
-                   });
+  return copyNames(buffer, size, tarsel::veskinst::UdevRuleFile::refusedNames);
 }
 
 extern "C" int BrantelVeskServedModels(char* buffer, int size) {
-  return copyNames(buffer, size,
-                   [](const VeskAccessInstaller& installer, const std::vector<std::string>& names) {
-                     return installer.servedNames(names);
-                   });
+  return copyNames(buffer, size, tarsel::veskinst::UdevRuleFile::servedNames);
 }

@@ -19,9 +19,10 @@
 // other models were served; BrantelVeskRefusedModels then names them:
 // it writes the refused names of the current "Type_S" lists, joined by ", ",
 // into `buffer` (cut to `size` - 1 bytes and always terminated when size > 0)
-// and returns the length of the whole text, 0 when none is refused; a
-// name is refused when a rule cannot hold it or when a block device of this
-// machine reports it as its model (a disk is never opened).
+// and returns the length of the whole text, 0 when none is refused. A
+// name is refused only when a rule cannot hold it: a disk or another maker's
+// device that reports a listed model is never opened, as the rule opens the
+// family's own USB devices alone, so it is no reason to refuse the name.
 // BrantelVeskServedModels does the same for the names a rule opens, so that
 // a caller can show them before asking for the administrator's rights.
 // Environment: TARSEL_UDEV_RULES_DIR (default /etc/udev/rules.d),

@@ -13,12 +13,10 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
 }
 
 // The names of `names` (each once, in order) that are refused, or served.
-std::vector<std::string> select(const std::vector<std::string>& names,
-                                const std::vector<std::string>& storageModels, bool refused) {
+std::vector<std::string> select(const std::vector<std::string>& names, bool refused) {
   std::vector<std::string> out;
   for (const std::string& name : names) {
-    const bool refuse = !UdevRuleFile::isSafeName(name) || contains(storageModels, name);
-    if (refuse == refused && !contains(out, name))
+    if (UdevRuleFile::isSafeName(name) != refused && !contains(out, name))
       out.push_back(name);
   }
   return out;
@@ -38,8 +36,7 @@ bool UdevRuleFile::isSafeName(std::string_view name) {
   });
 }
 
-std::string UdevRuleFile::text(const std::vector<std::string>& names,
-                               const std::vector<std::string>& storageModels) {
+std::string UdevRuleFile::text(const std::vector<std::string>& names) {
   std::string out = "# Camera-link cameras: the user at the console (and the group plugdev) may open\n"
                     "# their SCSI generic nodes. Written by the BrantelVesk driver configuration and\n"
                     "# rewritten on each camera refresh; changes made here are lost.\n"
@@ -49,21 +46,19 @@ std::string UdevRuleFile::text(const std::vector<std::string>& names,
            "\", ATTRS{idProduct}==\"" + device.productId + "\", GOTO=\"tarsel_vesk_camera\"\n";
   out += "GOTO=\"tarsel_vesk_end\"\n"
          "LABEL=\"tarsel_vesk_camera\"\n";
-  for (const std::string& name : servedNames(names, storageModels))
+  for (const std::string& name : servedNames(names))
     out += "SUBSYSTEMS==\"scsi\", ATTRS{model}==\"" + name +
            "\", MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\"\n";
   out += "LABEL=\"tarsel_vesk_end\"\n";
   return out;
 }
 
-std::vector<std::string> UdevRuleFile::servedNames(const std::vector<std::string>& names,
-                                                   const std::vector<std::string>& storageModels) {
-  return select(names, storageModels, false);
+std::vector<std::string> UdevRuleFile::servedNames(const std::vector<std::string>& names) {
+  return select(names, false);
 }
 
-std::vector<std::string> UdevRuleFile::refusedNames(const std::vector<std::string>& names,
-                                                    const std::vector<std::string>& storageModels) {
-  return select(names, storageModels, true);
+std::vector<std::string> UdevRuleFile::refusedNames(const std::vector<std::string>& names) {
+  return select(names, true);
 }
 
 } // namespace tarsel::veskinst

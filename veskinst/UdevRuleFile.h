@@ -18,9 +18,9 @@
 // A name goes into a rule only when it cannot change the rule's meaning and
 // can name a model: printable ASCII without quotes, commas, backslashes or
 // udev's pattern characters (* ? [ ] |), kMinNameLength to kMaxNameLength
-// characters (the field holds 16), no blank at either end; and when it is
-// not the model of a storage device of this machine (`storageModels`, see
-// StorageModels.h). Anything else is refused and left out.
+// characters (the field holds 16), no blank at either end. Anything else is
+// refused and left out. Another device that reports a served name is no
+// reason to refuse it: the USB device's ids keep such a device out.
 #pragma once
 
 #include <cstddef>
@@ -39,14 +39,11 @@ public:
   // Whether a name may stand in a rule.
   static bool isSafeName(std::string_view name);
   // The whole file for the names that are served (servedNames).
-  static std::string text(const std::vector<std::string>& names,
-                          const std::vector<std::string>& storageModels);
+  static std::string text(const std::vector<std::string>& names);
   // The names of `names` that go into a rule, each once, in order.
-  static std::vector<std::string> servedNames(const std::vector<std::string>& names,
-                                              const std::vector<std::string>& storageModels);
+  static std::vector<std::string> servedNames(const std::vector<std::string>& names);
   // The names of `names` that are refused, each once, in order.
-  static std::vector<std::string> refusedNames(const std::vector<std::string>& names,
-                                               const std::vector<std::string>& storageModels);
+  static std::vector<std::string> refusedNames(const std::vector<std::string>& names);
 };
 
 } // namespace tarsel::veskinst

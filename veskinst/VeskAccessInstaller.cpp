@@ -4,7 +4,6 @@
 #include "platform/Win32Error.h"
 #include "veskinst/BrantelVeskInst.h"
 #include "veskinst/ProgramRun.h"
-#include "veskinst/StorageModels.h"
 #include "veskinst/UdevRuleFile.h"
 #include "vesklib/SupportedCameraList.h"
 
@@ -70,8 +69,7 @@ int VeskAccessInstaller::isRegistered() const {
 }
 
 int VeskAccessInstaller::writeRules(const std::vector<std::string>& names) const {
-  const std::vector<std::string> storage = StorageModels::read(m_paths.sysfsRoot);
-  const std::string text = UdevRuleFile::text(names, storage);
+  const std::string text = UdevRuleFile::text(names);
   platform::ReplaceOptions options;
   options.temporaryPath = [this](int attempt) {
     return ruleFile() + ".new" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
@@ -82,7 +80,7 @@ int VeskAccessInstaller::writeRules(const std::vector<std::string>& names) const
   if (!result.ok())
     return failure(result.error);
   // The other models are served; the refused names still make the call fail.
-  if (!UdevRuleFile::refusedNames(names, storage).empty())
+  if (!UdevRuleFile::refusedNames(names).empty())
     return static_cast<int>(HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
   return kDone;
 }
@@ -132,14 +130,6 @@ int VeskAccessInstaller::uninstall() const {
 
 std::vector<std::string> VeskAccessInstaller::supportedNames() {
   return vesk::SupportedCameraList::supportedNames();
-}
-
-std::vector<std::string> VeskAccessInstaller::servedNames(const std::vector<std::string>& names) const {
-  return UdevRuleFile::servedNames(names, StorageModels::read(m_paths.sysfsRoot));
-}
-
-std::vector<std::string> VeskAccessInstaller::refusedNames(const std::vector<std::string>& names) const {
-  return UdevRuleFile::refusedNames(names, StorageModels::read(m_paths.sysfsRoot));
 }
 
 } // namespace tarsel::veskinst

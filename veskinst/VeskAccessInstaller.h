@@ -38,10 +38,6 @@ public:
 
   // The names of "Type_S": the current user's, then the machine's.
   static std::vector<std::string> supportedNames();
-  // Of `names`, those a rule serves and those it refuses (UdevRuleFile.h),
-  // against the storage models of this machine's sysfs.
-  std::vector<std::string> servedNames(const std::vector<std::string>& names) const;
-  std::vector<std::string> refusedNames(const std::vector<std::string>& names) const;
 
 private:
   std::string ruleFile() const;

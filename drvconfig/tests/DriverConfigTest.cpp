@@ -128,23 +128,23 @@ TEST_F(DriverConfig, TheProgramRunAsPkexecRunsItNeedsNoDisplayAndEndsWithItsCode
 
 TEST_F(DriverConfig, TheRuleOfTheRefreshOpensTheCameraAndNoOtherMakersDevice) {
   // The camera is a USB drive of SCSI type 0 with its block device; beside it
-  // a SATA disk, another maker's USB stick and two other makers' type-3
-  // devices, one of them reporting the camera's model. Every model is listed.
+  // a SATA disk, another maker's USB stick, another maker's type-3 device
+  // and another maker's stick with its block device that reports the
+  // camera's model. Every model is listed, and none is refused.
   tarsel::test::FakeSysfs sysfs(m_dir.file("sys"));
   sysfs.usbDrive("1-1", "f0e5", "0a01", "6:0:0:0", "0", "XC-702", "sg1", "sdb");
-  const std::string disk = sysfs.scsiDevice("pci0000:00/0000:00:17.0/ata1", "0:0:0:0", "0", "QV-3000 DISK");
+  const std::string disk = sysfs.scsiDevice("pci0000:00/0000:00:17.0/ata1", "0:0:0:0", "0", "HALVIN SSD 512");
   sysfs.classDevice(disk, "scsi_generic", "sg0");
   sysfs.classDevice(disk, "block", "sda");
   sysfs.usbDrive("1-2", "1b2c", "0d11", "7:0:0:0", "0", "Pellin Stick", "sg2", "sdc");
   sysfs.usbDrive("1-3", "1b2c", "3e01", "8:0:0:0", "3", "ORB-3 SCANNER", "sg3", "");
-  sysfs.usbDrive("1-4", "1b2c", "3e02", "9:0:0:0", "3", "XC-702", "sg4", "");
+  sysfs.usbDrive("1-4", "1b2c", "0d12", "9:0:0:0", "0", "XC-702", "sg4", "sdd");
   installRuleFile();
-  setTypeList("XC-702,QV-3000 DISK,Pellin Stick,ORB-3 SCANNER");
+  setTypeList("XC-702,HALVIN SSD 512,Pellin Stick,ORB-3 SCANNER");
 
   const auto refreshed = asPkexec("/R", std::getenv("TARSEL_REGISTRY_DIR"));
-  EXPECT_EQ(refreshed.exitCode, tarsel::drvconfig::kExitModelsLeftOut) << refreshed.out;
-  EXPECT_EQ(refreshed.out.rfind("These camera models were left out: QV-3000 DISK, Pellin Stick\n", 0), 0u)
-      << "the block devices of other USB devices and of the disk; the camera's is no refusal";
+  EXPECT_EQ(refreshed.exitCode, tarsel::drvconfig::kExitDone) << refreshed.out;
+  EXPECT_EQ(refreshed.out, std::string(kRefreshed) + "\n");
   const tarsel::test::UdevRuleMatcher rules(ruleText());
   EXPECT_TRUE(rules.opens(sysfs.root(), "sg1")) << ruleText();
   for (const char* other : {"sg0", "sg2", "sg3", "sg4"})
@@ -213,8 +213,8 @@ TEST_F(DriverConfig, ModelsTheRuleCannotHoldAreNamedByTheQuietRefreshAndTheDialo
   setTypeList("XC-702,A,K*");
   const std::string leftOut =
       "These camera models were left out: A, K*\n\nA model name must be 3 to 16 "
-      "characters long, without quotes, commas, backslashes or the characters * ? [ ] |, and must not be "
-      "the model of a disk or other storage device of this computer. The other models were refreshed.";
+      "characters long, without quotes, commas, backslashes or the characters * ? [ ] |. The other models "
+      "were refreshed.";
   tarsel::drvconfig::CVeskInstCalls calls(libraryFolder());
   std::string report;
   EXPECT_EQ(tarsel::drvconfig::RunQuietRefresh(calls, report), tarsel::drvconfig::kExitModelsLeftOut);

@@ -3,9 +3,12 @@ whole-program runner's environment, its check that CTest runs every case a
 program lists, the registration of GoogleTest and python tests in a CMake
 project of the test's own, the banned-function check, and the CI script
 running the README's test command with every step able to fail it."""
+import contextlib
 import importlib.util
+import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -38,24 +41,24 @@ def junit(*cases):
 
 
 class CheckSkips(unittest.TestCase):
-    def test_only_listed_tests_may_stay_unrun(self):
-        text = junit(("p.A.Runs", "run", ""), ("p.A.Fails", "fail", "<failure/>"),
-                     ("p.A.Listed", "notrun", '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>'),
-                     ("p.A.Unlisted", "notrun", '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>'),
-                     ("p.A.Off", "disabled", '<skipped message="Disabled"/>'))
-        found = check_skips.problems(text, {"p.A.Listed": "why"})
-        self.assertEqual([line.split(":")[0] for line in found], ["p.A.Unlisted", "p.A.Off"])
-        self.assertEqual(check_skips.problems(junit(), {}), ["no test ran"])
-
-    def test_every_listed_skip_gives_its_reason(self):
+    def test_only_tests_listed_with_a_condition_that_holds_here_may_stay_unrun(self):
+        skipped = '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>'
+        text = junit(("p.A.Runs", "run", ""), ("p.A.Fails", "fail", "<failure/>"), ("p.A.Listed", "notrun", skipped),
+                     ("p.A.Unlisted", "notrun", skipped), ("p.A.Off", "disabled", '<skipped message="Disabled"/>'),
+                     ("p.A.NeedsSh", "notrun", skipped), ("p.A.NeedsNone", "notrun", skipped))
         with tempfile.TemporaryDirectory() as folder:
             listing = os.path.join(folder, "skips.txt")
-            with open(listing, "w", encoding="utf-8") as out:
-                out.write("# comment\n\np.A.B  needs a display  # here\n")
-            self.assertEqual(check_skips.read_expected(listing), {"p.A.B": "needs a display"})
-            with open(listing, "a", encoding="utf-8") as out:
-                out.write("p.A.C\n")
-            self.assertRaises(ValueError, check_skips.read_expected, listing)
+            write(listing, "# comment\n\np.A.Listed  always  a child's body  # here\n"
+                  "p.A.NeedsSh without:sh sh is there\np.A.NeedsNone without:no-such-tool-here it is not\n")
+            expected = check_skips.read_expected(listing)
+            self.assertEqual(expected["p.A.Listed"], ("always", "a child's body", True))
+            found = check_skips.problems(text, expected)
+            self.assertEqual([line.split(":")[0] for line in found], ["p.A.Unlisted", "p.A.Off", "p.A.NeedsSh"])
+            self.assertIn("lets it skip only without:sh, which does not hold here", found[2])
+            for bad in ("p.A.C\n", "p.A.C always\n", "p.A.C sometimes why\n"):
+                write(listing, bad)
+                self.assertRaises(ValueError, check_skips.read_expected, listing)
+        self.assertEqual(check_skips.problems(junit(), {}), ["no test ran"])
         self.assertTrue(check_skips.read_expected(os.path.join(TOOLS, "expected-skips.txt")))
 
 
@@ -106,6 +109,21 @@ class WholePrograms(unittest.TestCase):
                              [("whole", 0, 8), ("shuffled with seed 57", 0, 8)])
             self.assertIn("args: \n", runs[0][2])
             self.assertIn("args: --gtest_shuffle --gtest_random_seed=57\n", runs[1][2])
+
+            # A GoogleTest program that CTest does not run fails the run; a
+            # benchmark that links GoogleTest's library and a library do not.
+            os.makedirs(os.path.join(build, "tests"))
+            write(os.path.join(build, "CTestTestfile.cmake"), "add_test(prog.Dial.Turns %s --gtest_filter=Dial.*)\n"
+                  % program)
+            for name, symbol in (("unrun_tests", b"_ZN15Dial_Turns_Test8TestBodyEv"), ("bench", b"gtest_list_tests"),
+                                 ("libcases.so", b"_ZN15Dial_Turns_Test8TestBodyEv")):
+                with open(os.path.join(build, "tests", name), "wb") as binary:
+                    binary.write(b"\x7fELF\0" + symbol + b"\0")
+                os.chmod(os.path.join(build, "tests", name), 0o755)
+            with contextlib.redirect_stdout(io.StringIO()) as out:
+                self.assertEqual(whole.main([build]), 1)
+            self.assertIn("FAILED  %s: no CTest test runs it" % os.path.join(build, "tests", "unrun_tests"),
+                          out.getvalue())
 
 
 @unittest.skipUnless(shutil.which("cmake") and shutil.which("ctest"), "needs cmake and ctest")
@@ -178,20 +196,25 @@ class Registration(unittest.TestCase):
                         for case in check_skips.ElementTree.fromstring(text).findall("testcase")}
             self.assertEqual(statuses, {"rig.Passes": "notrun", "rig.Fails": "fail", "rig.Clean": "run"})
             self.assertEqual([line.split(":")[0] for line in check_skips.problems(text, {})], ["rig.Passes"])
-            self.assertEqual(check_skips.problems(text, {"rig.Passes": "no lens here"}), [])
+            self.assertEqual(check_skips.problems(text, {"rig.Passes": ("always", "no lens here", True)}), [])
 
 
 class CheckSource(unittest.TestCase):
-    def test_banned_functions_are_refused_qualified_or_not(self):
+    def test_banned_functions_however_spelled_and_a_case_that_asserts_nothing_are_refused(self):
         with tempfile.TemporaryDirectory() as repo:
             os.makedirs(os.path.join(repo, "tools"))
-            shutil.copy(os.path.join(TOOLS, "check-source.sh"), os.path.join(repo, "tools"))
+            os.makedirs(os.path.join(repo, "part", "tests"))
+            for tool in ("check-source.sh", "check-assertions.py"):
+                shutil.copy(os.path.join(TOOLS, tool), os.path.join(repo, "tools"))
             write(os.path.join(repo, "tools", "check-includes.py"), "")
             banned = ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
-                      "long b = atol(text);"]
+                      "long b = atol(text);", "int c = ::std::atoi(text);", "using std :: sprintf;", "f(&atof);"]
             allowed = ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);",
-                       "mystd::atoi(x);"]
+                       "mystd::atoi(x);", "// the camera gets (once) a name"]
             write(os.path.join(repo, "part.cpp"), "\n".join(allowed + banned) + "\n")
+            write(os.path.join(repo, "part", "tests", "PartTest.cpp"),
+                  "void check(int v) { EXPECT_EQ(v, 1); }\nTEST(Part, Checks) { check(1); }\n"
+                  "TEST(Part, RunsOnly) { run(); /* EXPECT_TRUE(run()) */ }\n")
             subprocess.run(["git", "init", "-q", repo], check=True)
             subprocess.run(["git", "-C", repo, "add", "."], check=True)
             done = subprocess.run(["bash", os.path.join(repo, "tools", "check-source.sh")], stdout=subprocess.PIPE,
@@ -199,6 +222,9 @@ class CheckSource(unittest.TestCase):
             self.assertEqual(done.returncode, 1, done.stdout)
             hits = [line.split(":", 2)[1] for line in done.stdout.splitlines() if line.startswith("part.cpp:")]
             self.assertEqual(hits, [str(n) for n in range(len(allowed) + 1, len(allowed) + len(banned) + 1)])
+            cases = [line.split(": ", 2)[1] for line in done.stdout.splitlines() if "/PartTest.cpp:" in line]
+            self.assertEqual(cases, ["Part.RunsOnly asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor "
+                                     "a helper that has one)"])
 
 
 class CiScript(unittest.TestCase):
@@ -220,3 +246,7 @@ class CiScript(unittest.TestCase):
         for step in steps:
             self.assertNotIn("&&", step)
             self.assertNotIn("||", step)
+        # The GUI tests run under AddressSanitizer too.
+        with open(os.path.join(ROOT, "CMakePresets.json"), encoding="utf-8") as presets:
+            asan = [preset for preset in json.load(presets)["testPresets"] if preset["name"] == "asan"][0]
+        self.assertIsNone(re.search(asan.get("filter", {}).get("exclude", {}).get("label", "^$"), "gui"))

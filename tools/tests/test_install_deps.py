@@ -7,6 +7,7 @@ import os
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "install-deps.sh")
@@ -28,14 +29,16 @@ FAKES = {
 # "enabled-<unit>" and "running-<unit>" for a unit's state. Installing a
 # package enables its unit, as its maintainer script does, and asks the
 # policy-rc.d whether the unit may start; with "kill-run" present, the run
-# that installs is killed (SIGKILL) once the unit is enabled.
+# that installs is killed (SIGKILL) once the unit is enabled; with "hold-run"
+# present, the install says "holding" and waits until "hold-run" is gone.
 MACHINE = {
     "dpkg-query": 'case "$1" in -W) [ -e "$STATE/missing-$3" ] || printf "install ok installed" ;; '
     '-L) shift; for p; do cat "$STATE/files-$p" 2>/dev/null; done ;; esac',
     "apt-get": 'echo "apt-get $*" >> "$STATE/log"; [ "$1" = install ] || exit 0; shift; '
     'for p; do case $p in -*) ;; *) rm -f "$STATE/missing-$p"; touch "$STATE/enabled-$p.service"; '
     '"$TARSEL_POLICY_RC_D" "$p.service" start; echo $? > "$STATE/policy-said" ;; esac; done; '
-    '[ ! -e "$STATE/kill-run" ] || kill -KILL $PPID',
+    '[ ! -e "$STATE/kill-run" ] || kill -KILL $PPID; [ ! -e "$STATE/hold-run" ] || touch "$STATE/holding"; '
+    'while [ -e "$STATE/hold-run" ]; do sleep 0.05; done',
     "systemctl": 'echo "systemctl $*" >> "$STATE/log"; unit=$(eval echo \\${$#}); case "$1" in '
     'is-enabled) [ -e "$STATE/enabled-$unit" ] && echo enabled || echo disabled ;; '
     'is-active) [ -e "$STATE/running-$unit" ] ;; disable) rm -f "$STATE/enabled-$unit" ;; '
@@ -66,7 +69,7 @@ class InstallDeps(unittest.TestCase):
             write_scripts(fakes, MACHINE)
             policy = os.path.join(folder, "policy-rc.d")
             env = dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], STATE=state,
-                       TARSEL_POLICY_RC_D=policy)
+                       TARSEL_POLICY_RC_D=policy, TARSEL_INSTALL_DEPS_STATE=os.path.join(folder, "deps"))
 
             def put(name, text=""):
                 with open(os.path.join(state, name), "w") as file:
@@ -74,6 +77,12 @@ class InstallDeps(unittest.TestCase):
 
             def has(name):
                 return os.path.exists(os.path.join(state, name))
+
+            def own_policy():
+                if not os.path.exists(policy):
+                    return False
+                with open(policy) as text:
+                    return "Written by tools/install-deps.sh" in text.read()
 
             def log():
                 with open(os.path.join(state, "log")) as calls:
@@ -95,6 +104,28 @@ class InstallDeps(unittest.TestCase):
             self.assertFalse(has("enabled-testmaild.service"))
             self.assertTrue(has("enabled-testftpd.service") and has("running-testftpd.service"))
             self.assertNotRegex(log(), r"(disable|stop).*testftpd")
+            # The administrator's server is none of the script's business.
+            check = self.run_script("--check", "testftpd", "testmaild", env=env)
+            self.assertEqual((check.returncode, check.stdout), (0, ""))
+
+            # A second run while one installs waits for it and leaves its
+            # policy-rc.d alone.
+            put("missing-testmaild")
+            put("hold-run")
+            self.addCleanup(lambda: has("hold-run") and os.remove(os.path.join(state, "hold-run")))
+            first = subprocess.Popen(["bash", SCRIPT, "testmaild"], env=env, stdout=subprocess.DEVNULL)
+            self.addCleanup(first.wait)
+            while not has("holding"):
+                self.assertIsNone(first.poll(), "the first run ended before it installed")
+                time.sleep(0.02)
+            second = subprocess.Popen(["bash", SCRIPT, "testmaild"], env=env, stdout=subprocess.PIPE, text=True)
+            self.addCleanup(second.communicate)
+            self.assertEqual(second.stdout.readline(), "Waiting for another tools/install-deps.sh to end\n")
+            self.assertNotIn("left by a killed", self.run_script("--check", env=env).stdout)
+            self.assertTrue(own_policy(), "the live run's policy-rc.d was removed")
+            os.remove(os.path.join(state, "hold-run"))
+            self.assertEqual((first.wait(), second.wait()), (0, 0))
+            self.assertFalse(os.path.exists(policy) or has("enabled-testmaild.service"))
 
             # Killed while installing: its policy-rc.d forbids every start
             # until the next run, and the check says so.
@@ -105,6 +136,7 @@ class InstallDeps(unittest.TestCase):
             self.assertTrue(has("enabled-testmaild.service"))
             check = self.run_script("--check", env=env)
             self.assertEqual(check.returncode, 1)
+            self.assertEqual(check.stdout.splitlines()[0], "testmaild.service enabled")
             self.assertIn(policy + " left by a killed", check.stdout)
             os.remove(os.path.join(state, "kill-run"))
             again = self.run_script(env=env)
@@ -133,15 +165,11 @@ class InstallDeps(unittest.TestCase):
             write_scripts(folder, FAKES)
             log = os.path.join(folder, "log")
             env = dict(os.environ, PATH=folder + os.pathsep + os.environ["PATH"], LOG=log)
-            before = self.run_script("--check", "fakeftpd", env=env)
-            self.assertEqual((before.returncode, before.stdout), (1, "fakeftpd.service enabled\n"))
             self.assertEqual(self.run_script("--quiet-services", "fakeftpd", env=env).returncode, 0)
             with open(log) as calls:
                 text = calls.read()
             self.assertIn("systemctl disable --quiet fakeftpd.service\n", text)
             self.assertIn("update-rc.d fakeftpd disable\n", text)
-            after = self.run_script("--check", "fakeftpd", env=env)
-            self.assertEqual((after.returncode, after.stdout), (0, ""))
 
 
 if __name__ == "__main__":

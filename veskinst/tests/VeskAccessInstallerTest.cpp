@@ -125,8 +125,8 @@ TEST_F(InstallLibrary, RefusesNamesThatWouldBreakARule) {
   const std::vector<std::string> names = {
       "XC-701",     "AB\"B", "CC,D", "EE\nSUBSYSTEM",     "FF\\",    "GG*", "HH|I", "",   "XC-701",
       "JJ\xC3\xA9", "A",     "KT",   "SEVENTEEN-LETTERS", " XC-701", "LL?", "M[N",  "OO]"};
-  EXPECT_EQ(rules(tarsel::veskinst::UdevRuleFile::text(names, {})), ruleLine("XC-701"));
-  EXPECT_EQ(tarsel::veskinst::UdevRuleFile::refusedNames(names, {}).size(), 15u);
+  EXPECT_EQ(rules(tarsel::veskinst::UdevRuleFile::text(names)), ruleLine("XC-701"));
+  EXPECT_EQ(tarsel::veskinst::UdevRuleFile::refusedNames(names).size(), 15u);
 
   setTypeList(HKEY_CURRENT_USER, "XC-701,Bad\"Name");
   EXPECT_EQ(RegisterBrantelVesk(1), kInvalidData) << "a refused name is a failure";

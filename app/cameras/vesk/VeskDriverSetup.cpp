@@ -75,9 +75,8 @@ bool ConfirmModels(QWidget* parent, const DriverSetupContext& context) {
   const QString text =
       QStringLiteral("Tarsel now starts BrantelVeskConfig with the administrator's rights (the system asks "
                      "for the administrator's password) to let the user at the console open the camera-link "
-                     "cameras of these models:\n\n%1\n\nOnly devices that report themselves as cameras are "
-                     "opened; a model that a disk or other storage device of this computer reports is "
-                     "refused.")
+                     "cameras of these models:\n\n%1\n\nOnly the camera-link cameras' own USB devices are "
+                     "opened: a disk or another maker's device is not, whatever model it reports.")
           .arg(models.empty() ? QStringLiteral("(none)") : QString::fromUtf8(models.c_str()));
   return tarsel::ui::AskUser(parent, text, tarsel::ui::Buttons::OkCancel, tarsel::ui::Icon::Question) ==
          tarsel::ui::IDOK;

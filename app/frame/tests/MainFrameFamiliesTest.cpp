@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 using tarsel::frame::test::FrameTest;
@@ -215,10 +216,15 @@ TEST(CameraTypesDialog, ShowsPagesWithAWidgetAndHandsTheWidgetsBack) {
 }
 
 TEST(UdevDeviceWatcher, IsMadeAndEndedCleanlyOrNotAtAll) {
-  // Without udev (a container) there is no watcher; with it, one that ends cleanly.
+  // Without udev (a container) there is no watcher; with it, one that ends
+  // cleanly. Either way no descriptor stays open.
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+  };
+  const auto before = descriptors();
   std::unique_ptr<tarsel::frame::IDeviceWatcher> watcher = tarsel::frame::MakeUdevDeviceWatcher();
   watcher.reset();
-  SUCCEED();
+  EXPECT_EQ(descriptors(), before);
 }
 
 #include "MainFrameFamiliesTest.moc"
