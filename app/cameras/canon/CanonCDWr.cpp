@@ -13,6 +13,7 @@
 #include "app/cameras/canon/CanonFailureReport.h"
 #include "app/cameras/canon/CanonResultGuard.h"
 #include "app/cameras/common/FamilyDataFolder.h"
+#include "app/cameras/common/ModelFile.h"
 #include "app/core/ITarselCallback.h"
 #include "app/core/StringIds.h"
 #include "app/ui/MessageQuestion.h"
@@ -199,8 +200,8 @@ HRESULT CanonCD_Wr::LeaveRemoteMode() {
 }
 
 std::string CanonCD_Wr::BuildProfilePath() {
-  return CCanonCapabilities::ProfilePath(tarsel::cameras::FamilyDataFolder(GetSdk()->GetSettings()),
-                                         GetModelName());
+  return tarsel::cameras::ModelFilePath(tarsel::cameras::FamilyDataFolder(GetSdk()->GetSettings()),
+                                        GetModelName());
 }
 
 void CanonCD_Wr::LoadCameraCapabilities() {
