@@ -82,11 +82,13 @@ CCommandLineCPFF::CCommandLineCPFF(const char* text) {
   }
 }
 
-bool CCommandLineCPFF::GetCPFFBuffer(ICaptureProfileStorage& storage, const char* camera) const {
+bool CCommandLineCPFF::GetCPFFBuffer(ICaptureProfileStorage& storage, const char* camera,
+                                     const char* formerName) const {
   try {
     const std::string* file = &m_default;
-    if (camera) {
-      const auto found = m_cameras.find(camera);
+    // The camera's own name wins over its former one.
+    for (const char* name : {formerName, camera}) {
+      const auto found = name ? m_cameras.find(name) : m_cameras.end();
       if (found != m_cameras.end())
         file = &found->second;
     }

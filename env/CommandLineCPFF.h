@@ -17,9 +17,11 @@ public:
   CCommandLineCPFF(const CCommandLineCPFF&) = delete;
   CCommandLineCPFF& operator=(const CCommandLineCPFF&) = delete;
 
-  // Hands the bytes of the camera's file (else the default file) to
+  // Hands the bytes of the camera's file (else the file of its former name,
+  // which an older command line may give, else the default file) to
   // `storage`; false when there is none or it cannot be read.
-  bool GetCPFFBuffer(ICaptureProfileStorage& storage, const char* camera) const;
+  bool GetCPFFBuffer(ICaptureProfileStorage& storage, const char* camera,
+                     const char* formerName = nullptr) const;
 
   const std::map<std::string, std::string>& Cameras() const { return m_cameras; }
   const std::string& DefaultFile() const { return m_default; }

@@ -216,7 +216,7 @@ print(answer.get("sha256", "") if answer.get("exists") else "")' 2>/dev/null)
 [ -n "$vantic_sha" ] && echo "$vantic_sha ActiveX|$vantic_name" >>"$expected/list"
 for file in "$expected"/canon/*.jpg; do
   [ -e "$file" ] || continue
-  echo "$(sha256sum <"$file" | cut -d' ' -f1) Canon|Main job ($canon_name)" >>"$expected/list"
+  echo "$(sha256sum <"$file" | cut -d' ' -f1) Canon|Main job" >>"$expected/list"
 done
 
 # ---- Every saved file against the simulators' pictures.

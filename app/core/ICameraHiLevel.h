@@ -83,6 +83,11 @@ public:
   virtual bool GetCapabilities(bool reload) = 0;
   // Window and preview title, key of capture profiles on the command line.
   virtual const char* GetCameraName() = 0;
+  // The name an earlier version of the program gave this camera, where it
+  // differs from GetCameraName, so that what the user stored under it (a
+  // capture profile named on the command line) is still found; null when
+  // there is none.
+  virtual const char* GetFormerCameraName() { return nullptr; }
   virtual const char* GetCameraId() = 0;
   // The model whose capability profile is used.
   virtual const char* GetModelName() = 0;

@@ -276,7 +276,7 @@ void CMainFrame::ApplyCommandLineProfiles() {
       if (!camera)
         return;
       CCaptureProfileStorage storage;
-      if (!profiles.GetCPFFBuffer(storage, camera->GetCameraName()))
+      if (!profiles.GetCPFFBuffer(storage, camera->GetCameraName(), camera->GetFormerCameraName()))
         return;
       // A profile with nothing to apply (S_FALSE) is no failure.
       if (const HRESULT result = camera->ApplyCaptureSettingsText(&storage); result != S_FALSE)

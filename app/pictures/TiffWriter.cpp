@@ -126,12 +126,15 @@ CTiffDirectory CTiffWriter::NoteDirectory(const CTiffEntry& note) const {
   return directory;
 }
 
-std::uint32_t CTiffWriter::ThumbnailLength(const CTiffDirectory& directory, const CTiffEntry& entry) const {
-  if (entry.Tag() != CTiffDirectory::TagJpegInterchangeFormat || entry.Count() != 1 || entry.Value() == 0)
-    return 0;
+std::optional<std::uint32_t> CTiffWriter::ThumbnailLength(const CTiffDirectory& directory,
+                                                          const CTiffEntry& entry) const {
+  const std::uint16_t type = entry.Type();
+  if (entry.Tag() != CTiffDirectory::TagJpegInterchangeFormat || entry.Count() != 1 ||
+      (type != CTiffEntry::TypeShort && type != CTiffEntry::TypeLong) || entry.Value() == 0)
+    return std::nullopt;
   const CTiffEntry length = directory.Find(CTiffDirectory::TagJpegInterchangeFormatLength);
   if (length.IsAbsent())
-    return 0;
+    return std::nullopt;
   const std::uint32_t bytes = length.Value();
   if (!tarsel::bytes::inside(entry.Value(), bytes, m_size))
     ThrowTiffError(kTiffOutOfBounds);
@@ -188,8 +191,8 @@ std::uint64_t CTiffWriter::DirectorySize(const CTiffDirectory& directory, bool p
       }
       continue;
     }
-    if (const std::uint32_t thumbnail = ThumbnailLength(directory, entry)) {
-      size = CheckedAdd(size, std::uint64_t{thumbnail} + 1);
+    if (const std::optional<std::uint32_t> thumbnail = ThumbnailLength(directory, entry)) {
+      size = CheckedAdd(size, std::uint64_t{*thumbnail} + 1);
       continue;
     }
     if (!entry.IsOutOfLine())
@@ -279,9 +282,11 @@ std::size_t CTiffWriter::WriteDirectory(const CTiffDirectory& directory, bool pi
         CopyStrips(directory, entry, entryCopy);
       continue;
     }
-    if (const std::uint32_t thumbnail = ThumbnailLength(directory, entry)) {
-      const std::size_t moved = CopyData(entry.Value(), thumbnail);
-      PatchValue(entryCopy, static_cast<std::uint32_t>(moved));
+    if (const std::optional<std::uint32_t> thumbnail = ThumbnailLength(directory, entry)) {
+      // An empty thumbnail moves too: left at the source's end it would
+      // point past a shorter rewrite, which could not be rewritten again.
+      const std::size_t moved = CopyData(entry.Value(), *thumbnail);
+      StoreOffset(entryCopy + 8, CTiffEntry::TypeSize(entry.Type()), moved);
       continue;
     }
     if (!entry.IsOutOfLine())
@@ -368,14 +373,7 @@ void CTiffWriter::CopyStrips(const CTiffDirectory& directory, const CTiffEntry& 
     if (!tarsel::bytes::inside(offset, bytes, m_size))
       ThrowTiffError(kTiffOutOfBounds);
     const std::size_t moved = CopyData(offset, bytes);
-    const std::size_t element = elements + strip * width;
-    if (width == 2) {
-      if (moved > 0xFFFF)
-        ThrowTiffError(kTiffOutOfBounds);
-      TiffStore<std::uint16_t>(m_out, element, static_cast<std::uint16_t>(moved), m_little);
-    } else {
-      TiffStore<std::uint32_t>(m_out, element, static_cast<std::uint32_t>(moved), m_little);
-    }
+    StoreOffset(elements + strip * width, width, moved);
   }
 }
 
@@ -437,6 +435,18 @@ void CTiffWriter::PatchEntry(std::size_t entryCopy, std::uint16_t type, std::uin
     TiffStore<std::uint32_t>(m_out, entryCopy + 8, value, m_little);
     break;
   }
+}
+
+void CTiffWriter::StoreOffset(std::size_t at, std::size_t width, std::size_t offset) {
+  if (width == 2) {
+    // A SHORT cannot hold an offset past 64 KiB: storing its low half would
+    // point at other bytes.
+    if (offset > 0xFFFF)
+      ThrowTiffError(kTiffOutOfBounds);
+    TiffStore<std::uint16_t>(m_out, at, static_cast<std::uint16_t>(offset), m_little);
+    return;
+  }
+  TiffStore<std::uint32_t>(m_out, at, static_cast<std::uint32_t>(offset), m_little);
 }
 
 void CTiffWriter::PatchValue(std::size_t entryCopy, std::uint32_t value) {

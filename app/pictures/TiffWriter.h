@@ -10,8 +10,10 @@
 //   of those throws 0x81050002). Missing rows become zero; dimensions whose
 //   pixels would outnumber the file's bytes throw 0x81050003.
 // - Exif (34665), GPS (34853) and Interoperability (40965) directories are
-//   written by the same procedure, the thumbnail of 513/514 is copied, and
-//   every offset is made to point at the copy.
+//   written by the same procedure, the thumbnail of 513/514 is copied (an
+//   empty one too, so that its offset stays inside the rewrite), and every
+//   offset is made to point at the copy, stored in its entry's own type (a
+//   SHORT that cannot hold it throws 0x81050003).
 // - A maker note that starts "BRANT\0" has its directory's offsets moved
 //   with it and its tag 256 data copied; other makers' notes are copied
 //   byte for byte.
@@ -28,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -62,7 +65,11 @@ private:
   CTiffDirectory SubDirectoryOf(const CTiffEntry& entry) const;
   bool IsBrantelNote(const CTiffEntry& entry) const;
   CTiffDirectory NoteDirectory(const CTiffEntry& entry) const;
-  std::uint32_t ThumbnailLength(const CTiffDirectory& directory, const CTiffEntry& entry) const;
+  // The length of the thumbnail a 513 entry (one SHORT or LONG offset other
+  // than 0, with a 514 length) points at, 0 for an empty one; none for
+  // other entries.
+  std::optional<std::uint32_t> ThumbnailLength(const CTiffDirectory& directory,
+                                               const CTiffEntry& entry) const;
 
   // Entries of the first directory that the pixel rewrite sets itself.
   bool SetByPixels(std::uint16_t tag) const;
@@ -77,6 +84,9 @@ private:
   void PadToEven();
   void PatchEntry(std::size_t entryCopy, std::uint16_t type, std::uint32_t count, std::uint32_t value);
   void PatchValue(std::size_t entryCopy, std::uint32_t value);
+  // A moved offset into an element of `width` bytes: 2 for a SHORT, which
+  // refuses one past 0xFFFF (0x81050003), else 4.
+  void StoreOffset(std::size_t at, std::size_t width, std::size_t offset);
   std::size_t CopyOf(const CTiffDirectory& directory, std::size_t copy, std::uint16_t tag) const;
 
   const CTiffBuffer& m_source;

@@ -132,9 +132,15 @@ TEST(CommandLineCPFF, DeliversTheExactBytesOfTheCamerasFileOrTheDefault) {
   EXPECT_EQ(a.calls, 1);
   EXPECT_EQ(a.bytes, profile);
 
+  // A camera not listed by its name is found by its former one, before the
+  // default; its own name wins over the former.
+  RecordingStorage former;
+  EXPECT_TRUE(reader.GetCPFFBuffer(former, "Cam C", "Cam A"));
+  EXPECT_EQ(former.bytes, profile);
   RecordingStorage other;
-  EXPECT_TRUE(reader.GetCPFFBuffer(other, "Cam C"));
+  EXPECT_TRUE(reader.GetCPFFBuffer(other, "Cam C", "Cam D"));
   EXPECT_EQ(other.bytes, "default profile");
+  EXPECT_FALSE(reader.GetCPFFBuffer(other, "Cam B", "Cam A"));
   RecordingStorage noName;
   EXPECT_TRUE(reader.GetCPFFBuffer(noName, nullptr));
   EXPECT_EQ(noName.bytes, "default profile");

@@ -33,11 +33,11 @@ std::uint32_t secondsOf(const FILETIME& fields) {
 tarsel::dialogs::CameraInfoValues CCanonCDCameraInfo::ReadInfo() {
   const CCameraConnectGuard connection(m_camera);
   tarsel::dialogs::CameraInfoValues values;
-  // "Camera Type" is the model text; the camera ID is the owner text the
-  // user gives, without the model that the camera's name adds to it (an edit
-  // writes the field back as the owner text).
+  // "Camera Type" is the model text; the camera ID is the camera's name (the
+  // owner text, or the model when it is empty); an edit writes the field
+  // back as the owner text.
   values.model = m_camera->GetCameraId();
-  ThrowIfFailed(m_camera->GetPropCameraID(&values.cameraId));
+  values.cameraId = m_camera->GetCameraName();
   values.firmware = m_camera->GetCameraLabel();
   ThrowIfFailed(m_camera->HasMedia(&values.hasMedia));
   if (values.hasMedia) {

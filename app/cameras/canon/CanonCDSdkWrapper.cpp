@@ -99,7 +99,8 @@ std::optional<CanonSourceInfo> CanonCDSDK_Wr::ReadSource(std::uint32_t index) {
     {
       CCanonDeviceProps props(source.GetHandle());
       info.eligible = (props.GetDeviceFlags() & tarsel::cdsdk::kFlagEligible) != 0;
-      info.displayName = CanonCD_Wr::DisplayName(props.GetOwnerText(), info.sourceName);
+      info.ownerText = props.GetOwnerText();
+      info.displayName = CanonCD_Wr::DisplayName(info.ownerText, info.sourceName);
     }
     return info;
   } catch (...) {

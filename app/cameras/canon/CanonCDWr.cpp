@@ -13,6 +13,7 @@
 #include "app/cameras/canon/CanonFailureReport.h"
 #include "app/cameras/canon/CanonResultGuard.h"
 #include "app/cameras/common/FamilyDataFolder.h"
+#include "app/cameras/common/ModelFile.h"
 #include "app/core/ITarselCallback.h"
 #include "app/core/StringIds.h"
 #include "app/ui/MessageQuestion.h"
@@ -43,7 +44,8 @@ std::string FormatZoom(double zoom) {
 } // namespace
 
 CanonCD_Wr::CanonCD_Wr(const CanonSourceInfo& source)
-    : m_source(std::make_unique<CCanonSource>(source.index)), m_cameraName(source.displayName),
+    : m_source(std::make_unique<CCanonSource>(source.index)),
+      m_cameraName(CameraName(source.ownerText, source.sourceName)), m_displayName(source.displayName),
       m_modelName(source.sourceName), m_exposure(std::make_unique<CCanonExposureAccess>(*this)),
       m_bracketing(std::make_unique<CCanonCD_Bracketing>(m_exposure.get())) {}
 
@@ -85,6 +87,10 @@ std::string CanonCD_Wr::DisplayName(const std::string& owner, const std::string&
   return owner + (owner.empty() ? "" : " ") + "(" + model + ")";
 }
 
+std::string CanonCD_Wr::CameraName(const std::string& owner, const std::string& model) {
+  return owner.empty() ? model : owner;
+}
+
 std::int32_t CanonCD_Wr::GetSourceIndex() const {
   return m_source ? static_cast<std::int32_t>(m_source->GetSourceIndex()) : -1;
 }
@@ -108,7 +114,9 @@ void CanonCD_Wr::ReadCameraIdentity() {
     CCanonDeviceProps props(m_source->GetHandle());
     m_deviceFlags = props.GetDeviceFlags();
     m_deviceFlagsKnown = true;
-    m_cameraName = DisplayName(props.GetOwnerText(), m_modelName);
+    const std::string owner = props.GetOwnerText();
+    m_cameraName = CameraName(owner, m_modelName);
+    m_displayName = DisplayName(owner, m_modelName);
     m_cameraLabel = props.GetFirmwareText();
   } catch (...) {
     m_source->Close();
@@ -199,8 +207,8 @@ HRESULT CanonCD_Wr::LeaveRemoteMode() {
 }
 
 std::string CanonCD_Wr::BuildProfilePath() {
-  return CCanonCapabilities::ProfilePath(tarsel::cameras::FamilyDataFolder(GetSdk()->GetSettings()),
-                                         GetModelName());
+  return tarsel::cameras::ModelFilePath(tarsel::cameras::FamilyDataFolder(GetSdk()->GetSettings()),
+                                        GetModelName());
 }
 
 void CanonCD_Wr::LoadCameraCapabilities() {

@@ -54,8 +54,11 @@ public:
 
   // The battery state of an SDK battery level.
   static std::uint32_t MapCanonBatteryLevel(std::uint32_t level);
-  // "<owner> (<model>)", or "(<model>)" without an owner text.
+  // "<owner> (<model>)", or "(<model>)" without an owner text: what the
+  // selection dialog shows and remembers.
   static std::string DisplayName(const std::string& owner, const std::string& model);
+  // The camera's name: the owner text, or the model when it is empty.
+  static std::string CameraName(const std::string& owner, const std::string& model);
 
   std::recursive_mutex& CallMutex() { return m_lock; }
   // The source index; -1 when the camera has none.
@@ -82,6 +85,8 @@ public:
   std::int32_t OnActivate(bool) override { return 1; }
   bool GetCapabilities(bool reload) override;
   const char* GetCameraName() override { return m_cameraName.c_str(); }
+  // The display name, which earlier versions gave the camera as its name.
+  const char* GetFormerCameraName() override { return m_displayName.c_str(); }
   const char* GetCameraId() override { return m_modelName.c_str(); }
   const char* GetModelName() override { return m_modelName.c_str(); }
   HRESULT LcdOn(std::int32_t mode) override;
@@ -168,6 +173,7 @@ private:
   std::recursive_mutex m_lock;
   std::unique_ptr<CCanonSource> m_source;
   std::string m_cameraName;
+  std::string m_displayName;
   std::string m_modelName; // the source name
   std::atomic<bool> m_monitorOn{false};
   bool m_viewfinderRunning = false;
@@ -193,9 +199,8 @@ private:
   // not reach the SDK.
 public:
   const char* GetCameraLabel(); // no lock
-  // The camera ID is the owner text alone, as the camera keeps it (empty
-  // when the camera gives none); the camera's name shows it with the model.
-  HRESULT GetPropCameraID(std::string* out);
+  // Writes the owner text; the camera's name becomes it (the model when it
+  // is empty, as at discovery).
   HRESULT SetPropCameraID(const char* text);
   // The camera's clock as a UTC file time.
   HRESULT GetPropCameraTime(FILETIME* out);

@@ -95,6 +95,9 @@ void CanonCD_Wr::SaveCapabilitiesToFile(const char* path) {
   const CameraCallLock lock(m_lock);
   const std::string modelFile = BuildProfilePath();
   const std::string file = path && *path ? std::string(path) : modelFile;
+  // A camera without a model name has no file to write.
+  if (file.empty())
+    throw _brantel_take_error(static_cast<HRESULT>(ERROR_INVALID_NAME));
   // The sections go into a scratch copy that replaces the file whole, so no
   // writer's lock file stays beside it.
   tarsel::cameras::ReplaceModelFile(file, [this](const std::string& target) {

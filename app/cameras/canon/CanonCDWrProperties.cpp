@@ -90,20 +90,14 @@ const char* CanonCD_Wr::GetCameraLabel() {
   return m_cameraLabel.c_str();
 }
 
-HRESULT CanonCD_Wr::GetPropCameraID(std::string* out) {
-  clear(out);
-  return locked(m_lock, [&] {
-    CCanonDeviceProps props(SourceHandle());
-    clear(out, props.GetOwnerText());
-  });
-}
-
 HRESULT CanonCD_Wr::SetPropCameraID(const char* text) {
   return locked(m_lock, [&] {
     CCanonDeviceProps props(SourceHandle());
     props.SetOwnerText(text);
-    // The name the camera is shown and recognised by, as discovery makes it.
-    m_cameraName = DisplayName(text ? text : "", m_modelName);
+    // The names the camera is shown and recognised by, as discovery makes them.
+    const std::string owner = text ? text : "";
+    m_cameraName = CameraName(owner, m_modelName);
+    m_displayName = DisplayName(owner, m_modelName);
   });
 }
 

@@ -4,7 +4,6 @@
 #include "platform/PrivateProfile.h"
 #include "platform/Win32Error.h"
 
-#include <algorithm>
 #include <new>
 
 using tarsel::canon::CanonCapabilityDefaults;
@@ -20,12 +19,6 @@ tarsel::platform::ProfileSnapshot readModelFile(const std::string& file) {
 }
 
 } // namespace
-
-std::string CCanonCapabilities::ProfilePath(const std::string& folder, std::string_view model) {
-  std::string name(model);
-  std::replace(name.begin(), name.end(), '/', '_');
-  return folder + name + ".camd";
-}
 
 void CCanonCapabilities::Clear() {
   for (auto& set : m_sets)

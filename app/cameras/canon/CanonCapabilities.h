@@ -1,7 +1,7 @@
 // A Canon camera's cached capabilities: the ten capability sets, the
 // resolution set and the optical zoom range, loaded from the model's
-// description file "<model with '/' made '_'>.camd" in the per-user
-// configuration folder (read once for all of them), and whether they are
+// description file (the families' ModelFilePath in the per-user
+// configuration folder, read once for all of them), and whether they are
 // complete.
 //
 // Threads: one at a time (the camera guards it with its lock). Failure:
@@ -20,15 +20,11 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <string_view>
 
 class CCanonCapabilities {
 public:
   static constexpr const char* kResolutionName = "Resolution";
   static constexpr const char* kOpticalZoomName = "OpticalZoom";
-
-  // The description file of a model in `folder` (which ends in a separator).
-  static std::string ProfilePath(const std::string& folder, std::string_view model);
 
   // Drops the cache, then rebuilds it from `file`.
   void Load(const std::string& file);

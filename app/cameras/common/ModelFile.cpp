@@ -3,6 +3,7 @@
 #include "app/core/RangeItem.h"
 #include "platform/FileIo.h"
 #include "platform/PrivateProfile.h"
+#include "platform/SafeFileName.h"
 #include "platform/Win32Error.h"
 
 #include <algorithm>
@@ -13,12 +14,31 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarsel::cameras {
 namespace {
 
 constexpr const char* kOldSection = "parameters";
+constexpr const char* kExtension = ".camd";
+
+// The type with every "/" made "_", and the control characters too when
+// `controls` is set.
+std::string typeAsFileName(std::string_view type, bool controls) {
+  std::string name(type);
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || (controls && (byte < 0x20 || byte == 0x7F)))
+      c = '_';
+  }
+  return name + kExtension;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 struct OldRange {
   const char* minKey;
@@ -82,6 +102,20 @@ private:
 };
 
 } // namespace
+
+std::string ModelFilePath(const std::string& folder, std::string_view cameraType) {
+  if (cameraType.empty())
+    return {};
+  const std::string path = folder + typeAsFileName(cameraType, true);
+  if (isFile(path))
+    return path;
+  for (const std::string& older :
+       {typeAsFileName(cameraType, false), platform::safeFileName(cameraType) + kExtension}) {
+    if (isFile(folder + older))
+      return folder + older;
+  }
+  return path;
+}
 
 void ReplaceModelFile(const std::string& file, const std::function<void(const std::string& scratch)>& write) {
   const ScratchFolder scratch(file);

@@ -6,13 +6,24 @@
 //
 // Threads: any. Failure: MoveOldRanges and ReplaceModelFile throw
 // _brantel_take_error ("Cannot save camera parameters to file") when a range
-// or the file cannot be written.
+// or the file cannot be written. ModelFilePath never fails: a file it cannot
+// see counts as missing.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tarsel::cameras {
+
+// The model file of `cameraType` in `folder` (which ends in a separator), the
+// same for the three families: the type with every "/" and every control
+// character made "_", then ".camd"; "" for an empty type, which names no
+// file. When no file of that name exists but one that an earlier version
+// wrote for the type does (the type with only "/" made "_", or made safe by
+// the shared file-name rule, which also turns "\" and leading dots into
+// "_"), that file is the model's: what it holds is found again.
+std::string ModelFilePath(const std::string& folder, std::string_view cameraType);
 
 // Moves the older [parameters] ranges of `file` into [FocusRange] and
 // [OpticalZoomRange]: a pair with at least one key other than -1 is written

@@ -3,7 +3,6 @@
 #include "app/cameras/common/FamilyDataFolder.h"
 #include "app/cameras/common/ModelFile.h"
 #include "env/BrantelTakeError.h"
-#include "platform/SafeFileName.h"
 #include "platform/Win32Error.h"
 
 namespace tarsel::lunet {
@@ -22,7 +21,7 @@ std::string LunetModelFile(ITarselSettings* settings, std::string_view cameraTyp
   // without a type shares.
   if (cameraType.empty())
     throw _brantel_take_error(static_cast<HRESULT>(ERROR_INVALID_NAME));
-  return tarsel::cameras::FamilyDataFolder(settings) + tarsel::platform::safeFileName(cameraType) + ".camd";
+  return tarsel::cameras::ModelFilePath(tarsel::cameras::FamilyDataFolder(settings), cameraType);
 }
 
 void CLunetCapabilities::Release() {

@@ -26,8 +26,8 @@ class ITarselSettings;
 
 namespace tarsel::lunet {
 
-// The model's description file: the family's data folder, the camera type
-// made safe as a file name, ".camd". An empty type names no file: it is
+// The model's description file in the family's data folder (the families'
+// ModelFilePath). An empty type names no file: it is
 // refused with ERROR_INVALID_NAME (123); a folder the settings cannot give
 // is the settings' error.
 std::string LunetModelFile(ITarselSettings* settings, std::string_view cameraType);

@@ -155,8 +155,9 @@ public:
   // Makes the sets and ranges anew from the model file and the built-in
   // defaults; the capabilities are complete when no set is empty.
   void LoadCapabilities();
-  // The model file: data folder + camera type ("/" made "_") + ".camd"; empty
-  // while the camera type is unknown or the family has no settings.
+  // The model file of the camera type in the data folder (the families'
+  // ModelFilePath); empty while the camera type is unknown or the family
+  // has no settings.
   std::string GetCameraDescriptionFile();
 
   // The family's own operations.

@@ -4,8 +4,8 @@
 #include "app/cameras/vesk/VeskDllWr.h"
 
 #include "app/cameras/common/FamilyDataFolder.h"
+#include "app/cameras/common/ModelFile.h"
 #include "app/cameras/vesk/VeskCapabilityDefaults.h"
-#include "app/cameras/vesk/VeskModelFile.h"
 #include "app/cameras/vesk/VeskSdkWrapper.h"
 #include "env/BrantelTakeError.h"
 #include "platform/Win32Error.h"
@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 using namespace tarsel::vesk;
+using tarsel::cameras::MoveOldRanges;
+using tarsel::cameras::ReplaceModelFile;
 
 static_assert(CVeskDllWr::kCapabilityCount == kDefaultCapabilityCount);
 
@@ -169,7 +171,7 @@ std::string CVeskDllWr::GetCameraDescriptionFile() {
   // Without a camera type or settings there is no file: the defaults alone apply.
   if (type.empty() || !settings)
     return {};
-  return tarsel::cameras::FamilyDataFolder(settings) + ModelFileName(type);
+  return tarsel::cameras::ModelFilePath(tarsel::cameras::FamilyDataFolder(settings), type);
 }
 
 void CVeskDllWr::LoadCapabilities() {

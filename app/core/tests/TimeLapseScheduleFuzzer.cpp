@@ -11,7 +11,9 @@
 // that is not a blank put after what it holds, is refused (nothing may follow a time or a
 // number but blanks); and every due time after now, written as the local
 // "YYYY-MM-DD hh:mm:ss" and read again, is the same moment (or, in the hour
-// that a daylight-saving change repeats, its first occurrence).
+// that a daylight-saving change repeats, its first occurrence), and a "+N"
+// line after it (N from the input's first bytes) is due N seconds after that
+// moment, or skipped when that is not after now.
 #include "app/core/TimeLapseSchedule.h"
 #include "env/TarselFileTime.h"
 
@@ -100,8 +102,12 @@ void CheckNothingAfterTheTime(std::string_view text, const Read& taken) {
           read.problems.size() >= std::min<std::size_t>(count, CTimeLapseSchedule::kMaxProblems));
 }
 
-// The due times after now written as local wall-clock times and read again.
-void CheckRoundTrip(const std::vector<std::int64_t>& due) {
+// The due times after now written as local wall-clock times, each followed
+// by "+N" with N from `steps` in turn, and read again.
+void CheckRoundTrip(const std::vector<std::int64_t>& due, std::string_view steps) {
+  const auto seconds = [&](std::size_t k) {
+    return 37LL * static_cast<unsigned char>(steps[k % steps.size()]);
+  };
   std::string text;
   std::vector<std::int64_t> written;
   for (const std::int64_t time : due) {
@@ -109,20 +115,25 @@ void CheckRoundTrip(const std::vector<std::int64_t>& due) {
     TarselFileTime(time).GetSysTime(local, true);
     if (time <= kNow || local.wYear > 9999)
       continue;
-    char line[48];
-    std::snprintf(line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u\n", local.wYear, local.wMonth, local.wDay,
-                  local.wHour, local.wMinute, local.wSecond);
+    char line[64];
+    std::snprintf(line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u\n+%lld\n", local.wYear, local.wMonth,
+                  local.wDay, local.wHour, local.wMinute, local.wSecond, seconds(written.size()));
     text += line;
     written.push_back(time);
   }
   const Read read = ReadWhole(text);
   Require(read.problems.empty());
   std::size_t next = 0;
-  for (const std::int64_t time : written) {
-    if (next < read.due.size() && (read.due[next] == time || read.due[next] == time - kHour))
-      ++next;
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    std::int64_t moment = written[k] - kHour;
+    if (next < read.due.size() && (read.due[next] == written[k] || read.due[next] == moment))
+      moment = read.due[next++];
     else
-      Require(time - kHour <= kNow); // its first occurrence is past
+      Require(moment <= kNow); // its first occurrence is past
+    // The "+N" counts from that moment, due or skipped.
+    const std::int64_t plus = moment + seconds(k) * 10'000'000;
+    if (plus > kNow)
+      Require(next < read.due.size() && read.due[next++] == plus);
   }
   Require(next == read.due.size());
 }
@@ -168,6 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lastLine = problem.line;
   }
   CheckNothingAfterTheTime(text, whole);
-  CheckRoundTrip(whole.due);
+  CheckRoundTrip(whole.due, std::string_view(reinterpret_cast<const char*>(data), kSizes));
   return 0;
 }

@@ -48,7 +48,7 @@ namespace {
 
 constexpr auto kPatience = 60s;
 const char* const kVanticName = "Studio Vantic";
-const char* const kCanonName = "Owner (Sim Camera A)";
+const char* const kCanonName = "Owner";
 // The camera-link cameras by name, with their simulator slots.
 const std::map<std::string, int> kVeskSlots = {{"XC-701 camera 0", 0}, {"XC-702 camera 1", 1}};
 
@@ -220,7 +220,7 @@ protected:
     m_veskIds[0] = "camera-id = <img src=/dev/zero>\n";
     m_veskIds[1] = "camera-id = <b>x</b>\n";
     m_vanticName = "<b>x</b><img src=/dev/zero>";
-    m_canonOwner = "owner = <img src=/dev/zero>\n";
+    m_canonOwner = "owner = <i>y</i><img src=/dev/zero>\n";
   }
 };
 
@@ -318,7 +318,7 @@ TEST_F(MainFrameAllFamiliesMarkupNames, CameraNamesShowAsWrittenInTheHeldPicture
   frame.RunCommand(cmd::AllCamerasTakePicture);
   tarsel::ui::SetAskUserHook(answerer);
   EXPECT_EQ(boxes, (std::set<std::string>{"<img src=/dev/zero>", "<b>x</b>", "<b>x</b><img src=/dev/zero>",
-                                          "<img src=/dev/zero> (Sim Camera A)"}));
+                                          "<i>y</i><img src=/dev/zero>"}));
   for (const QLabel* label : frame.findChildren<QLabel*>())
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }

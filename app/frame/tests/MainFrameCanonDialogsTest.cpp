@@ -75,9 +75,11 @@ protected:
   void SetUp() override {
     FrameTest::SetUp();
     ASSERT_NE(m_library, nullptr) << dlerror();
-    ASSERT_EQ(tarsel::cdsim::CdSimControls(m_library).reset(
-                  "[camera]\nname = Other\nflags = 0x1C\n[camera]\nname = A\n[camera]\nname = B\n"),
-              0);
+    // Without owner texts the cameras are named "A" and "B", listed as "(A)" and "(B)".
+    ASSERT_EQ(
+        tarsel::cdsim::CdSimControls(m_library).reset("[camera]\nname = Other\nflags = 0x1C\n[camera]\n"
+                                                      "name = A\nowner =\n[camera]\nname = B\nowner =\n"),
+        0);
     // The case's home outlives a run: no capability file is left from the last.
     for (const char* model : {"A", "B"})
       std::filesystem::remove(std::string(CCamConfigDir().GetPath()) + "/" + model + ".camd");
@@ -153,7 +155,7 @@ protected:
 } // namespace
 
 TEST_F(MainFrameCanonDialogs, TheCameraChosenOnTheCanonPageOpensAndItsCapabilityTestFillsItsProperties) {
-  storeChoice("Owner (B)");
+  storeChoice("(B)");
   // The capture properties were shown when the program last ended.
   ITarselPersistentParams* params = nullptr;
   ASSERT_EQ(settings()->GetPersistentParams(&params, false), 0);
@@ -162,7 +164,7 @@ TEST_F(MainFrameCanonDialogs, TheCameraChosenOnTheCanonPageOpensAndItsCapability
   MainFrameOptions options = optionsFor({});
   options.makeDeviceWatcher = {};
   CMainFrame& frame = start(options);
-  ASSERT_TRUE(pumpUntil([&] { return windowOf(frame, "Owner (B)") != nullptr; }, kPatience));
+  ASSERT_TRUE(pumpUntil([&] { return windowOf(frame, "B") != nullptr; }, kPatience));
   // Its model has no file: the offer was made and declined.
   ASSERT_EQ(m_questions.size(), 1u);
   EXPECT_TRUE(m_questions.front().startsWith("Tarsel does not know capabilities of B."))
@@ -176,7 +178,7 @@ TEST_F(MainFrameCanonDialogs, TheCameraChosenOnTheCanonPageOpensAndItsCapability
     listed = itemsOf(dialog, 2104);
     listed << list->currentText();
     EXPECT_TRUE(dialog.findChild<QCheckBox*>("control2105")->isChecked());
-    list->setCurrentIndex(list->findText("Owner (A)"));
+    list->setCurrentIndex(list->findText("(A)"));
     emit list->activated(list->currentIndex());
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
@@ -189,7 +191,7 @@ TEST_F(MainFrameCanonDialogs, TheCameraChosenOnTheCanonPageOpensAndItsCapability
   bool tested = false;
   whenShown<CTestCameraCapabilitiesDlg>([&](CTestCameraCapabilitiesDlg& dialog) {
     auto* log = dialog.findChild<QPlainTextEdit*>("control1036");
-    CChildFrame* owner = windowOf(frame, "Owner (A)");
+    CChildFrame* owner = windowOf(frame, "A");
     auto* camera = owner ? dynamic_cast<CanonCD_Wr*>(owner->GetCamera()) : nullptr;
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return button(dialog, 1)->isEnabled(); }, kPatience));
@@ -213,10 +215,10 @@ TEST_F(MainFrameCanonDialogs, TheCameraChosenOnTheCanonPageOpensAndItsCapability
     tested = true;
   });
   ASSERT_TRUE(frame.RunCommand(cmd::SelectCameraTypes));
-  EXPECT_EQ(listed, (QStringList{"Owner (A)", "Owner (B)", "Owner (B)"}));
+  EXPECT_EQ(listed, (QStringList{"(A)", "(B)", "(B)"}));
   CChildFrame* window = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (window = windowOf(frame, "Owner (A)")) && tested; }, kPatience));
-  EXPECT_EQ(windowOf(frame, "Owner (B)"), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return (window = windowOf(frame, "A")) && tested; }, kPatience));
+  EXPECT_EQ(windowOf(frame, "B"), nullptr);
   EXPECT_EQ(cancelledLog, "Firmware:");
   EXPECT_GT(completedLines, 20);
   EXPECT_TRUE(std::filesystem::is_regular_file(std::string(CCamConfigDir().GetPath()) + "/A.camd"));
@@ -233,7 +235,7 @@ TEST_F(MainFrameCanonDialogs, TheCameraChosenOnTheCanonPageOpensAndItsCapability
 }
 
 TEST_F(MainFrameCanonDialogs, AModelWhoseTestRanIsNotOfferedAgainWhenAnotherCameraLeaves) {
-  storeChoice("Owner (A)");
+  storeChoice("(A)");
   const tarsel::test::TempDir folder;
   tarsel::frame::test::useVeskModels({"XC-701"});
   tarsel::test::VeskSimulator vesk(binDir() + "/vesk-simd", folder.path(), "[camera]\nmodel = XC-701\n");
@@ -263,7 +265,7 @@ TEST_F(MainFrameCanonDialogs, AModelWhoseTestRanIsNotOfferedAgainWhenAnotherCame
   options.makeDeviceWatcher = {};
   CMainFrame& frame = start(options);
   ASSERT_TRUE(pumpUntil([&] { return tested && frame.CameraWindows().size() == 2; }, kPatience));
-  CChildFrame* canon = windowOf(frame, "Owner (A)");
+  CChildFrame* canon = windowOf(frame, "A");
   ASSERT_NE(canon, nullptr);
   EXPECT_TRUE(std::filesystem::is_regular_file(std::string(CCamConfigDir().GetPath()) + "/A.camd"));
   EXPECT_EQ(modelFileLocks(), std::vector<std::string>{});
@@ -277,7 +279,7 @@ TEST_F(MainFrameCanonDialogs, AModelWhoseTestRanIsNotOfferedAgainWhenAnotherCame
   ASSERT_TRUE(pumpUntil([&] { return m_refreshes > refreshes; }, kPatience));
   pumpFor(300ms); // time for a question that should not come
   EXPECT_EQ(m_questions.size(), asked) << m_questions.back().toStdString();
-  ASSERT_EQ(windowOf(frame, "Owner (A)"), canon);
+  ASSERT_EQ(windowOf(frame, "A"), canon);
   EXPECT_TRUE(canon->GetCamera()->GetCapabilities(false));
   EXPECT_EQ(modelFileLocks(), std::vector<std::string>{});
   EXPECT_EQ(m_errors, std::vector<std::string>{});

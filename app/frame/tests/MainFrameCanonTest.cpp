@@ -176,7 +176,7 @@ protected:
   // The Canon camera's window, once its status line came.
   CChildFrame* canonWindow() const {
     for (CChildFrame* each : m_frame->CameraWindows())
-      if (each->windowTitle() == "Owner (Sim Camera A)") {
+      if (dynamic_cast<CanonCD_Wr*>(each->GetCamera())) {
         EXPECT_TRUE(pumpUntil([&] { return each->PaneText(3).startsWith("AFD="); }, kPatience));
         return each;
       }
@@ -237,7 +237,8 @@ TEST_F(MainFrameCanon, TheCanonPictureIsTheStandInsAndAllThreeCamerasTakeByComma
   ASSERT_TRUE(m_sim.ok) << dlerror();
   // The camera's clock stands at 2024-07-15 10:20:30.
   const std::int64_t clock = 1721038830;
-  ASSERT_EQ(m_sim.reset(("[sdk]\nchunk = 0\n[camera]\nclock = " + std::to_string(clock) + "\n").c_str()), 0);
+  const std::string camera = "owner = Main job\nclock = " + std::to_string(clock) + "\n";
+  ASSERT_EQ(m_sim.reset(("[sdk]\nchunk = 0\n[camera]\n" + camera).c_str()), 0);
   tarsel::frame::test::useVeskModels({"XC-701", "XC-702"});
   tarsel::test::VeskSimulator vesk(binDir() + "/vesk-simd", m_folder.path(),
                                    "speed = 20\n[camera]\nmodel = XC-701\n[camera]\nmodel = XC-702\n");
@@ -267,6 +268,7 @@ TEST_F(MainFrameCanon, TheCanonPictureIsTheStandInsAndAllThreeCamerasTakeByComma
   CMainFrame& frame = startWithWindows(options, 3);
   const QPointer<CChildFrame> window = canonWindow();
   ASSERT_TRUE(window);
+  EXPECT_EQ(window->windowTitle(), "Main job");
   EXPECT_EQ(window->PaneText(3), "AFD=Auto Z=5.8 LCD=Off");
   ASSERT_TRUE(takeInWindow(window, 1));
   EXPECT_EQ(bytesOf(window->GetHost()->GetPicture(0)), lastPayload());
@@ -287,9 +289,9 @@ TEST_F(MainFrameCanon, TheCanonPictureIsTheStandInsAndAllThreeCamerasTakeByComma
   EXPECT_EQ(vesk.picturesRead(1), 2);
   EXPECT_EQ(stats().releases, 3u);
 
-  // Both takes' Canon pictures are saved whole; their date, as exiftool
-  // reads it, is the camera's clock at the take.
-  const std::string folder = root + "/" + window->CameraName().toStdString();
+  // Both takes' Canon pictures are saved whole, named by the owner text;
+  // their date, as exiftool reads it, is the camera's clock at the take.
+  const std::string folder = root + "/Main job";
   const auto saved = [&] {
     std::vector<std::string> paths;
     if (std::filesystem::is_directory(folder))
@@ -302,6 +304,7 @@ TEST_F(MainFrameCanon, TheCanonPictureIsTheStandInsAndAllThreeCamerasTakeByComma
       [&] { return saved().size() == 2 && frame.SaveQueueLength() == 0 && frame.PaneText(3).isEmpty(); },
       kPatience))
       << testing::PrintToString(saved()) << testing::PrintToString(m_errors);
+  EXPECT_EQ(saved(), (std::vector<std::string>{folder + "/Main job0001.JPG", folder + "/Main job0002.JPG"}));
   for (int take = 1; take <= 2; ++take) {
     const std::string path = saved()[static_cast<std::size_t>(take - 1)];
     EXPECT_TRUE(readFile(path) == taken[static_cast<std::size_t>(take - 1)]) << path;
@@ -343,7 +346,8 @@ TEST_F(MainFrameCanon, TheCameraChosenAmongSeveralOpensAndOpensAgainWithoutAskin
     CMainFrame& frame = start(options);
     ASSERT_TRUE(pumpUntil([&] { return frame.CameraWindows().size() == 1; }, 60s));
     CChildFrame* window = frame.CameraWindows().front();
-    EXPECT_EQ(window->CameraName(), "Owner (B)");
+    EXPECT_EQ(window->CameraName(), "Owner");
+    EXPECT_STREQ(window->GetCamera()->GetModelName(), "B");
     EXPECT_EQ(asked, 1);
     // Its capture properties fill from the camera.
     window->ActivateInMdiClient();
@@ -464,7 +468,7 @@ TEST_F(MainFrameCanon,
   const std::map<std::string, std::string> copies = visibleFilesIn(rescue);
   EXPECT_EQ(copies.size(), 2u);
   for (const auto& [name, bytes] : copies) {
-    EXPECT_TRUE(name.starts_with("Owner (Sim Camera A)0") && name.ends_with(".JPG")) << name;
+    EXPECT_TRUE(name.starts_with("Owner0") && name.ends_with(".JPG")) << name;
     EXPECT_TRUE(std::find(taken.begin(), taken.end(), bytes) != taken.end()) << name;
   }
 
@@ -524,7 +528,7 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   ASSERT_TRUE(pumpUntil([&] { return whileAsked.size() == 1; }, kPatience));
   pumpFor(100ms);
   EXPECT_TRUE(frame.isVisible());
-  const std::map<std::string, std::string> expected = {{"Owner (Sim Camera A)0000.JPG", taken}};
+  const std::map<std::string, std::string> expected = {{"Owner0000.JPG", taken}};
   EXPECT_TRUE(whileAsked[0] == expected) << testing::PrintToString(whileAsked[0].size());
   EXPECT_TRUE(visibleFilesIn(rescue) == expected);
 
@@ -536,8 +540,7 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   EXPECT_TRUE(visibleFilesIn(rescue).empty());
   EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
   const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
-  EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner (Sim Camera A)0000.JPG\" was removed"),
-            std::string::npos)
+  EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner0000.JPG\" was removed"), std::string::npos)
       << log;
 }
 
@@ -660,7 +663,8 @@ TEST_F(MainFrameCanon, ASavedProfileBringsTheCameraBackAndOneOfAnotherTypeApplie
   EXPECT_EQ(m_errors, std::vector<std::string>{});
 
   // The same profile saved by another type of camera, named on the command
-  // line of a new start, is refused and changes nothing.
+  // line of a new start by the camera's former name "owner (model)", is
+  // still found: refused, it changes nothing.
   std::string text = readFile(profile);
   const std::string type = "CamType=Sim Camera A";
   ASSERT_NE(text.find(type), std::string::npos) << text;
@@ -675,4 +679,15 @@ TEST_F(MainFrameCanon, ASavedProfileBringsTheCameraBackAndOneOfAnotherTypeApplie
   EXPECT_EQ(m_errors, std::vector<std::string>{
                           "Error: Capture Profile was saved for a different camera type.(0x81020007)\n"});
   EXPECT_EQ(StandInCamera(m_library).values(), changed);
+
+  // Named by the camera's own name, the saved profile applies.
+  destroyFrame();
+  m_errors.clear();
+  options.arguments = {
+      "Tarsel",
+      QString::fromStdString("-CPFF=\"" + other + "\":\"Owner (Sim Camera A)\"/\"" + profile + "\":Owner")};
+  startWithWindows(options, 1);
+  ASSERT_TRUE(canonWindow());
+  EXPECT_EQ(StandInCamera(m_library).values(), saved);
+  EXPECT_EQ(m_errors, std::vector<std::string>{});
 }

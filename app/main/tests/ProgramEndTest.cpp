@@ -111,8 +111,7 @@ public:
         taken.insert(bytes);
     const std::map<std::string, std::string> rescued = visibleFilesIn(folder);
     ASSERT_EQ(rescued.size(), 1u) << folder;
-    EXPECT_TRUE(
-        std::regex_match(rescued.begin()->first, std::regex(R"(Main job \(Studio Canon\)\d{4}\.JPG)")))
+    EXPECT_TRUE(std::regex_match(rescued.begin()->first, std::regex(R"(Main job\d{4}\.JPG)")))
         << rescued.begin()->first;
     EXPECT_EQ(taken.size(), 1u);
     EXPECT_TRUE(taken.count(rescued.begin()->second))
@@ -174,8 +173,7 @@ TEST(ProgramEnd, AHangUpRescuesLogsAndEnds) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(run.log().find("hang-up (SIGHUP)"), std::string::npos) << run.log();
-  EXPECT_NE(run.log().find("rescued to \"" + run.rescueFolder() + "/Main job (Studio Canon)"),
-            std::string::npos);
+  EXPECT_NE(run.log().find("rescued to \"" + run.rescueFolder() + "/Main job0"), std::string::npos);
   run.expectRescuedOnce(run.rescueFolder());
   run.expectNextStartNames(run.rescueFolder());
 }
@@ -262,8 +260,7 @@ TEST(ProgramEnd, AFullDiskOrARescueFolderThatCannotBeWrittenSendsThePictureToThe
     EXPECT_NE(run.log().find("could not be rescued to \"" + run.rescueFolder() + "\": " + reason),
               std::string::npos)
         << run.log();
-    EXPECT_NE(run.log().find("rescued to \"" + run.secondFolder() + "/Main job (Studio Canon)"),
-              std::string::npos);
+    EXPECT_NE(run.log().find("rescued to \"" + run.secondFolder() + "/Main job0"), std::string::npos);
     run.expectRescuedOnce(run.secondFolder());
     // The second place is the user's own and nobody else's.
     struct stat place {};

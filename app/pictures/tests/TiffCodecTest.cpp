@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -355,10 +356,13 @@ TEST(TiffCodec, CraftedDimensionsAreRefusedBeforeAllocating) {
   }
 }
 
-TEST(TiffCodec, OffsetTagsPointAtTheirDataAfterARewrite) {
-  for (bool little : {true, false}) {
+TEST(TiffCodec, OffsetTagsPointAtTheirDataAfterTwoTurns) {
+  // The thumbnail's offset a LONG (4) or a SHORT (3), or an empty thumbnail at the file's end.
+  for (const auto& [little, type, empty] : {std::tuple{true, 4, false}, std::tuple{false, 4, false},
+                                            std::tuple{false, 3, false}, std::tuple{false, 3, true}}) {
     TiffBuilder builder(little);
-    const Bytes thumbnail = {0xFF, 0xD8, 0xFF, 0xDB, 1, 2, 3, 4, 5, 0xFF, 0xD9};
+    const Bytes stored = {0xFF, 0xD8, 0xFF, 0xDB, 1, 2, 3, 4, 5, 0xFF, 0xD9};
+    const Bytes thumbnail = empty ? Bytes{} : stored;
     builder.append(Bytes(37, 0xAB)); // push the data away from where the rewrite puts them
     const std::uint32_t interop =
         builder.directory({builder.ascii(1, "R98"), builder.undefined(2, {'0', '1', '0', '0'})});
@@ -366,15 +370,20 @@ TEST(TiffCodec, OffsetTagsPointAtTheirDataAfterARewrite) {
         builder.directory({builder.rational(33434, 1, 60), builder.longs(40965, {interop})});
     const std::uint32_t gps =
         builder.directory({builder.ascii(1, "N"), {2, 5, 3, builder.encode32({35, 1, 40, 1, 5, 1})}});
-    const std::uint32_t thumbAt = builder.append(thumbnail);
-    const std::uint32_t ifd1 = builder.directory({builder.shorts(259, {6}), builder.longs(513, {thumbAt}),
-                                                  builder.longs(514, {std::uint32_t(thumbnail.size())})});
+    const std::uint32_t thumbAt = builder.append(stored);
+    const std::uint32_t ifd1 = builder.directory(
+        {builder.shorts(259, {6}),
+         type == 3 ? builder.shorts(513, {std::uint16_t(thumbAt)}) : builder.longs(513, {thumbAt}),
+         builder.longs(514, {std::uint32_t(thumbnail.size())})});
     const std::uint32_t ifd0 = builder.rgbPicture(
         3, 2, 1, pattern(3, 2), {builder.longs(34665, {exif}), builder.longs(34853, {gps})});
     builder.put32(ifd0 + 2 + 12 * parse(builder.bytes())->Directory(0).Count(), ifd1);
+    if (empty)
+      builder.put16(parse(builder.bytes())->Directory(1).Find(513).EntryOffset() + 8,
+                    std::uint16_t(builder.bytes().size()));
 
     for (int rotation : {0, 1, 3}) {
-      auto tiff = parse(parse(builder.bytes())->Serialize(rotation));
+      auto tiff = parse(parse(parse(builder.bytes())->Serialize(rotation))->Serialize(rotation));
       ASSERT_EQ(tiff->DirectoryCount(), 2u);
       const CTiffDirectory& first = tiff->Directory(0);
       const auto exifDir = first.SubDirectory(34665);
@@ -388,6 +397,7 @@ TEST(TiffCodec, OffsetTagsPointAtTheirDataAfterARewrite) {
       EXPECT_EQ(gpsDir->Find(1).Text(), "N");
       EXPECT_EQ(gpsDir->Find(2).Element32(2), 40u);
       const CTiffDirectory& second = tiff->Directory(1);
+      EXPECT_EQ(second.Find(513).Type(), type);
       const std::uint32_t moved = second.Find(513).Value();
       ASSERT_LE(moved + thumbnail.size(), tiff->Size());
       EXPECT_EQ(Bytes(tiff->Data() + moved, tiff->Data() + moved + thumbnail.size()), thumbnail);

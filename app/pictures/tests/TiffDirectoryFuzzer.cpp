@@ -6,7 +6,8 @@
 // - read back, the plain rewrite has the same chain of directories, entry
 //   for entry the same tags, types and counts, and the same values: the same
 //   value field, or the same bytes where it points (out-of-line data, strips,
-//   the thumbnail, sub-directories compared alike); the first directory's
+//   the thumbnail, read in its entry's own type and, when empty, pointing
+//   inside the rewrite, sub-directories compared alike); the first directory's
 //   plain rows become one strip of the same rows, missing rows zero;
 // - rewriting the rewrite gives the same bytes again;
 // - a quarter turn and the turn back give the plain rewrite's pixels.
@@ -142,8 +143,10 @@ void compareDirectory(const CTiffBuffer& source, const CTiffDirectory& a, const 
       continue;
     }
     const CTiffEntry length = a.Find(CTiffDirectory::TagJpegInterchangeFormatLength);
-    if (tag == CTiffDirectory::TagJpegInterchangeFormat && ea.Count() == 1 && ea.Value() != 0 &&
-        !length.IsAbsent() && length.Value() != 0) {
+    if (tag == CTiffDirectory::TagJpegInterchangeFormat && ea.Count() == 1 &&
+        (ea.Type() == CTiffEntry::TypeShort || ea.Type() == CTiffEntry::TypeLong) && ea.Value() != 0 &&
+        !length.IsAbsent()) {
+      // Read in the entry's own type; an empty thumbnail still inside the rewrite.
       check(sameBytes(source, ea.Value(), copy, eb.Value(), length.Value()));
       continue;
     }

@@ -1,6 +1,7 @@
 #include "app/cameras/canon/CanonCapabilities.h"
 #include "app/cameras/canon/CanonCDBracketing.h"
 #include "app/cameras/canon/CanonCDPictureInfo.h"
+#include "app/cameras/common/ModelFile.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ struct BracketingProbe : CCanonCD_Bracketing {
 } // namespace
 
 TEST(CanonCapabilities, LoadsTheModelsDescriptionAndTellsWhetherItIsComplete) {
-  const std::string file = CCanonCapabilities::ProfilePath(folder(), "Sim/Cam A");
+  const std::string file = tarsel::cameras::ModelFilePath(folder(), "Sim/Cam A");
   EXPECT_EQ(file, folder() + "Sim_Cam A.camd");
   std::filesystem::remove(file);
 

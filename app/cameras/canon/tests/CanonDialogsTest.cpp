@@ -38,7 +38,8 @@ protected:
   CanonCD_Wr& Open(const char* config) {
     UseCameras(config);
     GetCanonCDSdkWrapper(new CTarselSettings);
-    m_camera = std::make_unique<CanonCD_Wr>(CanonSourceInfo{0, true, "Sim Camera A", "Owner (Sim Camera A)"});
+    m_camera = std::make_unique<CanonCD_Wr>(
+        CanonSourceInfo{0, true, "Sim Camera A", "Owner (Sim Camera A)", "Owner"});
     m_camera->Source().Open();
     m_camera->LoadCameraCapabilities();
     m_window = std::make_unique<CanonDialogWindow>(*m_camera);

@@ -70,8 +70,10 @@ TEST_F(CanonDiscovery, NoSourceGivesNothingAndASingleSourceIsOpenedWithoutAsking
   CConnectedCameras list;
   ASSERT_EQ(sdk->EnumerateCameras(nullptr, &list), 1);
   EXPECT_EQ(asked, 0);
-  // Without an owner text the display name is the parenthesised source name.
-  EXPECT_STREQ(list.GetAt(0)->GetCameraName(), "(Lone)");
+  // Without an owner text the camera is named after its source, which the
+  // display name puts in brackets.
+  EXPECT_STREQ(list.GetAt(0)->GetCameraName(), "Lone");
+  EXPECT_STREQ(list.GetAt(0)->GetFormerCameraName(), "(Lone)");
   EXPECT_STREQ(list.GetAt(0)->GetModelName(), "Lone");
 }
 

@@ -22,9 +22,9 @@ TEST(CanonFailureReport, NamesTheCalledOperationAndTheCamera) {
       CanonFailureText(error, "CanonCD_Wr::InitCameraObject", &unnamed),
       "SDK: CanonCD\r\nERROR: Device not found.(0x81070080) produced by CanonCD_Wr::InitCameraObject\r\n"
       "Camera: unknown (NULL)\r\n");
-  source.displayName = "Owner (A)";
+  source.ownerText = "Owner";
   CanonCD_Wr named(source);
   EXPECT_EQ(CanonFailureText(error, "x", &named),
-            "SDK: CanonCD\r\nERROR: Device not found.(0x81070080) produced by x\r\nCamera: Owner (A)\r\n");
+            "SDK: CanonCD\r\nERROR: Device not found.(0x81070080) produced by x\r\nCamera: Owner\r\n");
   UnregisterFacility(0x107);
 }

@@ -56,8 +56,8 @@ protected:
         UseCameras(config);
       GetCanonCDSdkWrapper(new CTarselSettings);
     }
-    auto& camera = m_cameras.emplace_back(
-        std::make_unique<CanonCD_Wr>(CanonSourceInfo{index, true, "Sim Camera A", "Owner (Sim Camera A)"}));
+    auto& camera = m_cameras.emplace_back(std::make_unique<CanonCD_Wr>(
+        CanonSourceInfo{index, true, "Sim Camera A", "Owner (Sim Camera A)", "Owner"}));
     camera->Source().Open();
     camera->LoadCameraCapabilities();
     return *camera;

@@ -375,7 +375,8 @@ void OwnerText(CanonCD_Wr& camera, FakeCanonSdk& sdk) {
   if (camera.SetPropCameraID(owner.c_str()) != 0)
     return;
   Check(sdk.LastOwnerWritten() == owner, "the owner text written other than given");
-  Check(camera.GetCameraName() == CanonCD_Wr::DisplayName(owner, camera.GetModelName()),
+  Check(camera.GetCameraName() == CanonCD_Wr::CameraName(owner, camera.GetModelName()) &&
+            camera.GetFormerCameraName() == CanonCD_Wr::DisplayName(owner, camera.GetModelName()),
         "the camera not named after its new owner text");
 }
 

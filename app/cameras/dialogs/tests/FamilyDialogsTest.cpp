@@ -143,9 +143,10 @@ TYPED_TEST(CameraInfoDialog, ShowsTheCameraRenamesItAndSetsItsClockToTheLocalWal
   EXPECT_EQ(this->m_errors, std::vector<std::string>{});
 }
 
-TEST_F(CanonDialogs, CameraInfoShowsTheOwnerTextAloneAndEachEditKeepsExactlyWhatWasTyped) {
+TEST_F(CanonDialogs, CameraInfoShowsTheCameraNameAndEachEditKeepsExactlyWhatWasTyped) {
   std::string shownBefore = CanonRig::kFirstId;
-  for (const std::string typed : {"Bench north", "Bench north, left"}) {
+  // The last edit empties the owner text: the camera is named after its model.
+  for (const std::string typed : {"Bench north", "Bench north, left", ""}) {
     QString shown;
     cameraInfo([&](CCameraInfoDlg& dialog) {
       if (control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_DATE)->text().isEmpty())
@@ -156,21 +157,22 @@ TEST_F(CanonDialogs, CameraInfoShowsTheOwnerTextAloneAndEachEditKeepsExactlyWhat
       click(&dialog, 1);
       return true;
     });
-    // The field holds what the camera keeps, never the model the name adds.
+    // The field holds the camera's name, never the model in brackets.
     EXPECT_EQ(shown.toStdString(), shownBefore);
     EXPECT_EQ(m_rig.cameraId(), typed);
-    EXPECT_EQ(std::string(m_window->camera().GetCameraName()), typed + " (Sim Camera A)");
-    EXPECT_EQ(m_window->windowTitle().toStdString(), typed + " (Sim Camera A)");
-    shownBefore = typed;
+    const std::string name = typed.empty() ? CanonRig::kModel : typed;
+    EXPECT_EQ(std::string(m_window->camera().GetCameraName()), name);
+    EXPECT_EQ(m_window->windowTitle().toStdString(), name);
+    shownBefore = name;
   }
-  // OK with the field as shown leaves the owner text as it is.
+  // OK with the field as shown (the model's name) leaves the owner text empty.
   cameraInfo([&](CCameraInfoDlg& dialog) {
     if (control<QLineEdit>(&dialog, CCameraInfoDlg::IDC_CAMERA_DATE)->text().isEmpty())
       return false;
     click(&dialog, 1);
     return true;
   });
-  EXPECT_EQ(m_rig.cameraId(), "Bench north, left");
+  EXPECT_EQ(m_rig.cameraId(), "");
   EXPECT_EQ(m_errors, std::vector<std::string>{});
 }
 

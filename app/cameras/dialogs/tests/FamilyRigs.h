@@ -495,10 +495,9 @@ class CanonRig {
 public:
   static constexpr const char* kName = "Canon";
   static constexpr const char* kModel = "Sim Camera A";
-  // The camera ID is the owner text; discovery names the camera with the model.
+  // The camera ID is the owner text, which names the camera.
   static constexpr const char* kFirstId = "Owner";
-  static constexpr const char* kFirstName = "Owner (Sim Camera A)";
-  static std::string windowTitleOf(const std::string& cameraId) { return cameraId + " (" + kModel + ")"; }
+  static std::string windowTitleOf(const std::string& cameraId) { return cameraId; }
   static constexpr int kMaxCameraIdLength = 32;
   // The camera keeps its clock as the local wall-clock time's seconds.
   static constexpr const char* kTimeOfClock1000000000 = "01:4";
@@ -516,7 +515,7 @@ public:
     m_made = true;
   }
   std::unique_ptr<ICameraHiLevel> makeCamera() {
-    return std::make_unique<CanonCD_Wr>(CanonSourceInfo{0, true, kModel, kFirstName});
+    return std::make_unique<CanonCD_Wr>(CanonSourceInfo{0, true, kModel, {}, kFirstId});
   }
   void stop() {
     if (m_made)

@@ -81,11 +81,18 @@ TEST(LunetCapabilities, OldRangesAreMovedOnceAndTheFileOverridesTheDefaults) {
   EXPECT_STREQ(reloaded.GetCapabilityTable("ISOSpeed")[1].label, "400");
 }
 
-TEST(LunetCapabilities, TheModelFileIsNamedSafelyAndNeverForAnEmptyType) {
+TEST(LunetCapabilities, TheModelFileIsTheTypeWithSlashesMadeUnderscoresOrTheOneAnEarlierRunWrote) {
+  tarsel::test::forgetEarlierSettingsAndData();
   CTarselSettings settings;
   const std::string folder = tarsel::cameras::FamilyDataFolder(&settings);
   EXPECT_EQ(tarsel::lunet::LunetModelFile(&settings, "VC/320"), folder + "VC_320.camd");
+  EXPECT_EQ(tarsel::lunet::LunetModelFile(&settings, "V\\C\x01/3"), folder + "V\\C__3.camd");
+  // An earlier run's name (leading dots made "_") is found while the type's own is not there.
+  EXPECT_EQ(tarsel::lunet::LunetModelFile(&settings, ".."), folder + "...camd");
+  writeFile(folder + "__.camd", "");
   EXPECT_EQ(tarsel::lunet::LunetModelFile(&settings, ".."), folder + "__.camd");
+  writeFile(folder + "...camd", "");
+  EXPECT_EQ(tarsel::lunet::LunetModelFile(&settings, ".."), folder + "...camd");
   try {
     tarsel::lunet::LunetModelFile(&settings, "");
     ADD_FAILURE() << "an empty type named a file";

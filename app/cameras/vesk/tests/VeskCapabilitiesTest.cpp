@@ -8,10 +8,10 @@
 #include "VeskFamilyTestSupport.h"
 #include "VeskTestSupport.h"
 
+#include "app/cameras/common/ModelFile.h"
 #include "app/cameras/vesk/VeskCapabilityDefaults.h"
 #include "app/cameras/vesk/VeskDllWr.h"
 #include "app/cameras/vesk/VeskLibrary.h"
-#include "app/cameras/vesk/VeskModelFile.h"
 #include "app/settings/TarselSettings.h"
 #include "app/testsupport/VeskSimulator.h"
 #include "env/BrantelTakeError.h"
@@ -107,14 +107,13 @@ protected:
 } // namespace
 
 TEST(VeskModelFile, NamesReplaceSlashesAndOldRangesMoveOnce) {
-  EXPECT_EQ(tarsel::vesk::ModelFileName("XC/701/B"), "XC_701_B.camd");
-
   TempDir dir;
+  EXPECT_EQ(tarsel::cameras::ModelFilePath(dir.file(""), "XC/701/B"), dir.file("XC_701_B.camd"));
   const std::string file = dir.file("old.camd");
   writeFile(file, "[parameters]\nMinZoom=30\nOther=1\n");
-  tarsel::vesk::MoveOldRanges(file);
+  tarsel::cameras::MoveOldRanges(file);
   EXPECT_EQ(readFile(file), "[parameters]\r\nOther=1\r\n[OpticalZoomRange]\r\nMin=30\r\nMax=-1\r\n");
-  tarsel::vesk::MoveOldRanges(file);
+  tarsel::cameras::MoveOldRanges(file);
   EXPECT_EQ(readFile(file), "[parameters]\r\nOther=1\r\n[OpticalZoomRange]\r\nMin=30\r\nMax=-1\r\n");
   // The file was rewritten whole: no writer's lock file stays beside it.
   std::vector<std::string> names;
@@ -130,14 +129,14 @@ TEST(VeskModelFile, AReplacementThatFailsLeavesTheOldFileAndNoScratch) {
   const auto writeApertures = [](const std::string& scratch) {
     ASSERT_TRUE(WritePrivateProfileSectionA("Aperture", "40= 4.0\0\0", scratch.c_str()));
   };
-  EXPECT_THROW(tarsel::vesk::ReplaceModelFile(file,
-                                              [&](const std::string& scratch) {
-                                                writeApertures(scratch);
-                                                throw _brantel_take_error(5);
-                                              }),
+  EXPECT_THROW(tarsel::cameras::ReplaceModelFile(file,
+                                                 [&](const std::string& scratch) {
+                                                   writeApertures(scratch);
+                                                   throw _brantel_take_error(5);
+                                                 }),
                _brantel_take_error);
   EXPECT_EQ(readFile(file), "[Aperture]\r\n28= 2.8\r\n");
-  tarsel::vesk::ReplaceModelFile(file, writeApertures);
+  tarsel::cameras::ReplaceModelFile(file, writeApertures);
   EXPECT_EQ(readFile(file), "[Aperture]\r\n40= 4.0\r\n");
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
