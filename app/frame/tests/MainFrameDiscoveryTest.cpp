@@ -32,6 +32,7 @@
 #include <utility>
 
 using namespace std::chrono_literals;
+using tarsel::frame::StatusPane;
 using tarsel::frame::test::FrameTest;
 using tarsel::frame::test::pumpFor;
 using tarsel::frame::test::pumpUntil;
@@ -441,9 +442,9 @@ TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
   ASSERT_EQ(frame.PaneText(0), "No Camera");
 
   // A camera window's "Ready" shows the stored text; its other texts show as they are.
-  frame.ShowFrameMessage(res(57345));
+  frame.SetPane(StatusPane::Message, res(57345));
   EXPECT_EQ(frame.PaneText(0), "No Camera");
-  frame.ShowFrameMessage("Taking picture...");
+  frame.SetPane(StatusPane::Message, "Taking picture...");
   EXPECT_EQ(frame.PaneText(0), "Taking picture...");
   // The idle message (an emptied message pane) brings the stored text back.
   frame.statusBar()->clearMessage();
@@ -451,10 +452,10 @@ TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
 
   frame.SetFrameStatus(61233);
   EXPECT_EQ(frame.PaneText(0), "Taking Pictures");
-  for (int pane = 1; pane <= 5; ++pane)
-    frame.SetFramePaneText(pane, QString::number(pane));
-  frame.SetFramePaneText(0, "ignored");
-  frame.SetFramePaneText(7, "ignored");
+  const StatusPane fixed[] = {StatusPane::Cameras, StatusPane::Loading, StatusPane::PictureIndex,
+                              StatusPane::CameraStatus, StatusPane::Battery};
+  for (const StatusPane pane : fixed)
+    frame.SetPane(pane, QString::number(tarsel::frame::MainBarIndex(pane)));
   for (int pane = 1; pane <= 5; ++pane)
     EXPECT_EQ(frame.PaneText(pane), QString::number(pane));
   EXPECT_EQ(frame.PaneText(7), "");
@@ -462,8 +463,8 @@ TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
   // Each pane at least as wide as it always was, and wide enough for its widest texts.
   const char* widest[] = {"99 Cameras", "Loading: 100%", "Picture 999 of 999", "F=240 Z=21.0 LCD=Off",
                           "Battery: Low!!!"};
-  for (int pane = 1; pane <= 5; ++pane)
-    frame.SetFramePaneText(pane, widest[pane - 1]);
+  for (const StatusPane pane : fixed)
+    frame.SetPane(pane, widest[tarsel::frame::MainBarIndex(pane) - 1]);
   pumpFor(5ms);
   std::vector<std::pair<uint, QLabel*>> panes;
   for (QLabel* label : frame.statusBar()->findChildren<QLabel*>())
