@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -335,22 +336,14 @@ QRect workArea() {
   return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-QMargins frameOf(const QWidget& window) {
-  const QRect outer = window.frameGeometry();
-  const QRect inner = window.geometry();
-  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-          outer.bottom() - inner.bottom()};
-}
-
 } // namespace
 
-TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStoresItCorrected) {
+TEST_F(MainFrameDiscovery, AStoredPlaceBeyondTheRightEdgeComesBackReachableAndClosingStoresTheWindowsOwn) {
   const QRect work = workArea();
   {
-    // Stored above the screen and mostly right of it.
     tarsel::settings::WindowPlacement stored;
-    stored.x = work.x() + work.width() - 100;
-    stored.y = work.y() - 150;
+    stored.x = work.x() + work.width() + 40;
+    stored.y = work.y() + 100;
     stored.width = 640;
     stored.height = 480;
     const auto bytes = stored.toBytes();
@@ -361,14 +354,15 @@ TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStore
   }
   TimedFamily& family = addFamily();
   CMainFrame& frame = start(optionsFor({&family}));
-  const QMargins frameMargins = frameOf(frame);
-  ASSERT_GT(frameMargins.top(), 0);
-  EXPECT_TRUE(work.contains(frame.frameGeometry()));
-  EXPECT_EQ(frame.geometry().topLeft(),
-            QPoint(work.x() + work.width() - frameMargins.right() - 640, work.y() + frameMargins.top()));
+  // Its size, its height on the screen, a title bar's height of it on the screen's right.
+  const int m = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &frame);
+  EXPECT_EQ(frame.size(), QSize(640, 480));
+  EXPECT_EQ(frame.geometry().y(), work.y() + 100);
+  EXPECT_EQ(frame.frameGeometry().x(), work.x() + work.width() - m);
 
-  // Dragged up and left off the screen, then closed.
-  frame.move(work.x() - 200, work.y() - 100);
+  // Left partly off the right edge, then closed: stored as the user left it.
+  frame.move(work.x() + 650, work.y() + 20);
+  const QRect left = frame.geometry();
   EXPECT_TRUE(frame.close());
   ITarselPersistentParams* params = nullptr;
   ASSERT_EQ(settings()->GetPersistentParams(&params, true), 0);
@@ -378,11 +372,7 @@ TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStore
   params->Release();
   const auto placement = tarsel::settings::WindowPlacement::fromBytes(bytes, size);
   ASSERT_TRUE(placement);
-  EXPECT_EQ(placement->width, 640);
-  EXPECT_EQ(placement->height, 480);
-  const QRect outer =
-      QRect(placement->x, placement->y, placement->width, placement->height).marginsAdded(frameMargins);
-  EXPECT_EQ(outer.topLeft(), work.topLeft());
+  EXPECT_EQ(QRect(placement->x, placement->y, placement->width, placement->height), left);
 }
 
 TEST_F(MainFrameDiscovery, CtrlTabInAModalDialogOfACameraWindowStaysInTheDialog) {
