@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# House rules a script can see: no unsafe C string and number functions, and
-# includes between modules only where tools/module-dependencies.txt allows.
+# House rules a script can see: no unsafe C string and number functions, no
+# status pane, status code or naming mode given as a number, and includes
+# between modules only where tools/module-dependencies.txt allows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# git grep ends 1 when nothing matches; anything above is a failure of the
-# search itself (no work tree, an unreadable file), which fails the check.
-status=0
+# The lines of the sources that match; git grep ends 1 when nothing matches,
+# and anything above is a failure of the search itself (no work tree, an
+# unreadable file), which fails the check.
+matches() {
+  local status=0
+  git grep -n -E "$1" -- '*.h' '*.cpp' '*.c' || status=$?
+  if [ "$status" -gt 1 ]; then
+    echo "check-source: searching the sources failed" >&2
+    return 2
+  fi
+}
+failed=0
 # Qualified (std::atoi, ::sprintf) or not; a member of another name
 # (QString::sprintf, obj.atoi) is not the C library's.
-hits=$(git grep -n -E '(^|[^_a-zA-Z0-9:.>])((std)?::)?(sprintf|vsprintf|strcpy|strcat|atoi|atol|atof|gets)\(' \
-  -- '*.h' '*.cpp' '*.c') || status=$?
-if [ "$status" -gt 1 ]; then
-  echo "check-source: searching the sources failed" >&2
-  exit 2
-fi
+hits=$(matches '(^|[^_a-zA-Z0-9:.>])((std)?::)?(sprintf|vsprintf|strcpy|strcat|atoi|atol|atof|gets)\(') || exit 2
 if [ -n "$hits" ]; then
   echo "Banned functions (use snprintf, std::string, std::from_chars):"
   echo "$hits"
+  failed=1
+fi
+# Status panes, status codes and naming modes are said by name.
+hits=$(matches '(^|[^_a-zA-Z0-9])(SetPane|OnStatus|StatusToSink|SetNamingMode)\([[:space:]]*[0-9]') || exit 2
+if [ -n "$hits" ]; then
+  echo "Numbers where a name is due (tarsel::frame::StatusPane, tarsel::core::Status..., ISaveInfo::kNaming...):"
+  echo "$hits"
+  failed=1
+fi
+if [ "$failed" -ne 0 ]; then
   exit 1
 fi
 

@@ -394,7 +394,8 @@ void CChildFrame::OnPictureTaken(CameraStatusEvent& event) {
     ISaveInfo* info = SaveInfo();
     if (!m_view->IsFocusStripShown() && user && user->GetAutoSaveAfterTakingSingle() && m_site && info) {
       info->SetNumDigits(static_cast<std::int32_t>(user->GetNumDigitsInCounter()));
-      info->SetNamingMode(user->GetLeavePictureInCamera() ? 3 : 0);
+      info->SetNamingMode(user->GetLeavePictureInCamera() ? ISaveInfo::kNamingLeftInCamera
+                                                          : ISaveInfo::kNamingNumbered);
       if (m_site->QueuePictureSave(current, info, m_cameraName.toUtf8().constData(), this)) {
         if (current == picture)
           FollowSave(current, event.cardPicture(), event.leftInCamera(), info->GetCounter());

@@ -1,8 +1,9 @@
 """CI's own guards: the skip check against JUnit text as ctest writes it, the
 whole-program runner's environment, its check that CTest runs every case a
 program lists, the registration of GoogleTest and python tests in a CMake
-project of the test's own, the banned-function check, and the CI script
-running the README's test command with every step able to fail it."""
+project of the test's own, the source check (banned functions, numbers where
+a name is due), and the CI script running the README's test command with
+every step able to fail it."""
 import importlib.util
 import json
 import os
@@ -182,15 +183,16 @@ class Registration(unittest.TestCase):
 
 
 class CheckSource(unittest.TestCase):
-    def test_banned_functions_are_refused_qualified_or_not(self):
+    def test_banned_functions_qualified_or_not_and_panes_codes_and_modes_by_number_are_refused(self):
         with tempfile.TemporaryDirectory() as repo:
             os.makedirs(os.path.join(repo, "tools"))
             shutil.copy(os.path.join(TOOLS, "check-source.sh"), os.path.join(repo, "tools"))
             write(os.path.join(repo, "tools", "check-includes.py"), "")
             banned = ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
-                      "long b = atol(text);"]
+                      "long b = atol(text);", "SetPane(3, QString());", "sink->OnStatus( 3, 100);",
+                      "info->SetNamingMode(3);"]
             allowed = ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);",
-                       "mystd::atoi(x);"]
+                       "mystd::atoi(x);", "SetPane(StatusPane::Battery, text);", "mySetPane(3);"]
             write(os.path.join(repo, "part.cpp"), "\n".join(allowed + banned) + "\n")
             subprocess.run(["git", "init", "-q", repo], check=True)
             subprocess.run(["git", "-C", repo, "add", "."], check=True)
