@@ -14,6 +14,16 @@
 
 class ISaveInfo {
 public:
+  // The naming modes (SetNamingMode, GetNamingMode). Numbered names from
+  // prefix, counter and digits:
+  static constexpr std::int32_t kNamingNumbered = 0;
+  // A series job: the camera as sub-folder.
+  static constexpr std::int32_t kNamingCameraFolder = 1;
+  // The camera's own file name kept.
+  static constexpr std::int32_t kNamingCameraFileName = 2;
+  // The picture stays in the camera (the host sets it when the user leaves pictures there).
+  static constexpr std::int32_t kNamingLeftInCamera = 3;
+
   virtual ~ISaveInfo() = default;
 
   // The camera the picture comes from.
@@ -42,7 +52,6 @@ public:
   virtual void SetNumDigits(std::int32_t digits) = 0;
   virtual std::int32_t GetNumDigits() = 0;
   virtual void SetNamingMode(std::int32_t mode) = 0;
-  // 2: keep the camera's own file name; 1 (series job): the camera as sub-folder.
   virtual std::int32_t GetNamingMode() = 0;
   // The one-shot permission to overwrite an existing file; cleared by the call.
   virtual bool TakeOverwriteOnce() = 0;

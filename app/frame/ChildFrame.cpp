@@ -37,6 +37,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -66,13 +67,14 @@ CChildFrame::CChildFrame(IChildFrameSite* site, Options options, QWidget* parent
   layout->addWidget(m_view, 1);
   m_statusBar = new QStatusBar(content);
   m_statusBar->setSizeGripEnabled(false);
-  m_panes[0] = new tarsel::frame::CStatusPane(tarsel::frame::StatusPane::Message,
-                                              tarsel::frame::PaneLine::CameraWindow, m_statusBar);
-  m_statusBar->addWidget(m_panes[0], 1);
-  for (int pane = 1; pane < kPaneCount; ++pane) {
-    m_panes[pane] = new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane),
-                                                   tarsel::frame::PaneLine::CameraWindow, m_statusBar);
-    m_statusBar->addPermanentWidget(m_panes[pane]);
+  for (const StatusPane pane : kLine) {
+    auto* label = new tarsel::frame::CStatusPane(pane, tarsel::frame::PaneLine::CameraWindow, m_statusBar);
+    m_panes[static_cast<int>(pane)] = label;
+    // The message takes what room the others leave.
+    if (pane == StatusPane::Message)
+      m_statusBar->addWidget(label, 1);
+    else
+      m_statusBar->addPermanentWidget(label);
   }
   layout->addWidget(m_statusBar);
   setWidget(content);
@@ -196,8 +198,8 @@ void CChildFrame::AttachCamera(ICameraHiLevel* camera) {
   });
   ICameraHiLevel* attached = GetCamera();
   if (m_disconnected) {
-    SetPane(3, QString());
-    SetPane(4, QString());
+    SetPane(StatusPane::CameraStatus, QString());
+    SetPane(StatusPane::Battery, QString());
     ShowStatus(IDS_CAMERA_DISCONNECTED);
     bool wantsWarning = false;
     tarsel::ui::Quietly([&] { wantsWarning = attached && attached->WantsConnectTimeWarning(); });
@@ -215,7 +217,7 @@ void CChildFrame::StartSession(ICameraHiLevel* camera) {
   m_disconnected = false;
   m_jobFailureTold = false;
   m_battery = -1;
-  SetPane(4, QString());
+  SetPane(StatusPane::Battery, QString());
   m_cameraName = QString::fromUtf8(camera->GetCameraName());
   m_title = m_cameraName;
   setWindowTitle(m_title);
@@ -233,8 +235,8 @@ void CChildFrame::StartSession(ICameraHiLevel* camera) {
 
 void CChildFrame::ShowConnectionState() {
   if (m_disconnected) {
-    SetPane(3, QString());
-    SetPane(4, QString());
+    SetPane(StatusPane::CameraStatus, QString());
+    SetPane(StatusPane::Battery, QString());
     ShowStatus(IDS_CAMERA_DISCONNECTED);
   } else {
     ShowStatus(IDS_READY);
@@ -276,8 +278,8 @@ bool CChildFrame::ReconnectCamera(ICameraHiLevel* fresh) {
 
 void CChildFrame::MarkDisconnected() {
   m_disconnected = true;
-  SetPane(3, QString());
-  SetPane(4, QString());
+  SetPane(StatusPane::CameraStatus, QString());
+  SetPane(StatusPane::Battery, QString());
   tarsel::ui::Quietly([&] {
     if (ICameraHiLevel* camera = GetCamera())
       camera->NotifyCaptureProperties(2);
@@ -338,7 +340,7 @@ bool CChildFrame::CheckBattery() {
   std::int32_t value = -1;
   ThrowIfFailed(camera->GetBatteryStatus(&value), "The battery could not be read.");
   m_battery = value;
-  SetPane(4, tarsel::frame::BatteryPaneText(value));
+  SetPane(StatusPane::Battery, tarsel::frame::BatteryPaneText(value));
   if (CBatteryStatusNotification::IsSuppressed(settings))
     return false;
   if (!tarsel::frame::BatteryWarningWanted(value))
@@ -404,36 +406,30 @@ void CChildFrame::FitToStatusLine() {
 }
 
 void CChildFrame::ShowStatus(UINT stringId) {
-  SetPane(0, ResText(stringId));
+  SetPane(StatusPane::Message, ResText(stringId));
 }
 
-void CChildFrame::SetPane(int pane, const QString& text) {
-  if (pane < 0 || pane >= kPaneCount)
+void CChildFrame::SetPane(StatusPane pane, const QString& text) {
+  QLabel* label = m_panes[static_cast<int>(pane)];
+  if (!label)
     return;
-  const QString shown = pane == 3 && m_disconnected ? QString() : text;
-  if (pane == 0)
-    m_panes[pane]->setText(shown);
-  else
-    tarsel::frame::ShowPaneText(m_panes[pane], shown);
+  const QString shown = pane == StatusPane::CameraStatus && m_disconnected ? QString() : text;
+  tarsel::frame::ShowPaneText(label, shown);
   // The main bar shows the texts of the current window only.
   if (OwnBarShown() || !m_statusToFrame || !m_site || m_destroying || !m_current)
     return;
-  if (pane == 0)
-    m_site->ShowFrameMessage(shown);
-  else
-    m_site->SetFramePaneText(pane + 1, shown);
+  m_site->SetPane(pane, shown);
 }
 
-QString CChildFrame::PaneText(int pane) const {
-  if (pane < 0 || pane >= kPaneCount)
+QString CChildFrame::PaneText(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= std::size(kLine))
     return {};
-  return m_panes[pane]->text();
+  return m_panes[static_cast<int>(kLine[static_cast<std::size_t>(index)])]->text();
 }
 
 void CChildFrame::ClearFramePanes() {
-  m_site->ShowFrameMessage(QString());
-  for (int pane = 2; pane <= kPaneCount; ++pane)
-    m_site->SetFramePaneText(pane, QString());
+  for (const StatusPane pane : kLine)
+    m_site->SetPane(pane, QString());
 }
 
 void CChildFrame::HandPanesToFrame() {
@@ -444,8 +440,8 @@ void CChildFrame::HandPanesToFrame() {
     ClearFramePanes();
     return;
   }
-  for (int pane = 0; pane < kPaneCount; ++pane)
-    SetPane(pane, m_panes[pane]->text());
+  for (const StatusPane pane : kLine)
+    SetPane(pane, m_panes[static_cast<int>(pane)]->text());
 }
 
 void CChildFrame::UpdateStatusBarPlacement(bool wasMaximized) {
@@ -475,7 +471,7 @@ bool CChildFrame::QueryContinue(int) {
 
 bool CChildFrame::SetStatusText(const char* text) {
   m_statusText = QString::fromUtf8(text ? text : "");
-  SetPane(3, m_statusText);
+  SetPane(StatusPane::CameraStatus, m_statusText);
   return true;
 }
 

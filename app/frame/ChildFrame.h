@@ -38,6 +38,7 @@
 #include "app/core/ITarselCallback.h"
 #include "app/frame/CommandTable.h"
 #include "app/frame/CommandTarget.h"
+#include "app/frame/StatusPane.h"
 #include "app/host/CameraWindow.h"
 #include "app/host/SyncTakeTicket.h"
 #include "hostapi/RefPtr.h"
@@ -177,9 +178,10 @@ public:
   // The save information of the saves the user starts in this window, made
   // anew each time work with a camera starts; null before that.
   ISaveInfo* SaveInfo() const;
-  // Texts of the window's own status bar, pane 0 .. 5 (5: the count of
-  // unsaved pictures, blank for none).
-  QString PaneText(int pane) const;
+  // The text of the window's own status line at this place: 0 the message,
+  // then the panes from Loading to Unsaved (5: the count of unsaved
+  // pictures, blank for none).
+  QString PaneText(int index) const;
   CChildView* View() const { return m_view; }
   bool IsStatusBarShown() const { return m_statusBarShown; }
   // The window as the HWND that cameras and ReportError are given.
@@ -211,7 +213,7 @@ private:
   void ShowConnectionState();
   void RepaintView();
   void ShowStatus(UINT stringId);
-  void SetPane(int pane, const QString& text);
+  void SetPane(tarsel::frame::StatusPane pane, const QString& text);
   bool OwnBarShown() const;
   void UpdateStatusBarPlacement(bool wasMaximized);
   // Widens the window when its status line asks for more room (as far as
@@ -313,11 +315,9 @@ private:
   std::int32_t m_battery = -1;
   int m_batteryTimer = 0;
   bool m_destroying = false;
-  // The status line: the message, loading, picture index, camera status,
-  // battery and the count of unsaved pictures.
-  static constexpr int kPaneCount = 6;
-  static constexpr int kUnsavedPane = 5;
-  QLabel* m_panes[kPaneCount] = {};
+  // The status line's panes by name: the message, loading, picture index,
+  // camera status, battery and the count of unsaved pictures.
+  QLabel* m_panes[tarsel::frame::kStatusPaneCount] = {};
   // The width the status line asked for at the last fit.
   int m_statusLineWidth = 0;
   tarsel::frame::CommandTable m_commands;

@@ -181,12 +181,12 @@ bool CChildFrame::HasUnsavedPictures() const {
 }
 
 QString CChildFrame::UnsavedCountText() const {
-  return m_panes[kUnsavedPane]->text();
+  return m_panes[static_cast<int>(StatusPane::Unsaved)]->text();
 }
 
 void CChildFrame::ShowUnsavedCount() {
   const std::size_t count = m_host ? m_host->UnsavedPictures().size() : 0;
-  SetPane(kUnsavedPane, tarsel::frame::UnsavedPaneText(count));
+  SetPane(StatusPane::Unsaved, tarsel::frame::UnsavedPaneText(count));
 }
 
 HRESULT CChildFrame::SaveUnsavedPictures() {

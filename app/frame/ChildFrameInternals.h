@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/StringIds.h"
+#include "app/frame/StatusPane.h"
 #include "app/host/CameraStatusCodes.h"
 #include "app/ui/ResText.h"
 #include "app/ui/WaitCursor.h"
@@ -19,11 +20,17 @@ namespace tarsel::frame::detail {
 
 using namespace tarsel::core::ids;
 using namespace tarsel::host;
+using tarsel::frame::StatusPane;
 using tarsel::ui::ResFormat;
 using tarsel::ui::ResText;
 using tarsel::ui::WaitCursor;
 
 inline constexpr HRESULT kFailed = E_FAIL;
+
+// The camera window's status line from left to right.
+inline constexpr StatusPane kLine[] = {StatusPane::Message,      StatusPane::Loading,
+                                       StatusPane::PictureIndex, StatusPane::CameraStatus,
+                                       StatusPane::Battery,      StatusPane::Unsaved};
 
 // A dialog operation's result: positive values are the dialog's own answers.
 inline void ThrowIfDialogFailed(HRESULT code) {

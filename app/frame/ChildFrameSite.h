@@ -2,6 +2,7 @@
 // tests of the camera window give a stand-in. User-interface thread only.
 #pragma once
 
+#include "app/frame/StatusPane.h"
 #include "hostapi/Win32Types.h"
 
 #include <QString>
@@ -24,13 +25,9 @@ public:
   // True when at least one saver plug-in is loaded.
   virtual bool HasSavers() = 0;
 
-  // The frame's status line: the message pane (pane 0) and panes 1 to 6 as
-  // the camera windows use them (picture loading, picture index, camera
-  // status text, battery, unsaved pictures), written while a camera window
-  // has no status bar of its own. pane: 1 .. 6 as the frame's panes are
-  // numbered.
-  virtual void ShowFrameMessage(const QString& text) = 0;
-  virtual void SetFramePaneText(int pane, const QString& text) = 0;
+  // A pane of the frame's status line, written while a camera window has no
+  // status bar of its own (the camera window's panes: no cameras' count).
+  virtual void SetPane(tarsel::frame::StatusPane pane, const QString& text) = 0;
 
   // Saving through the save queue; false when nothing was queued (the picture
   // then stays unsaved in the window's series). saveInfo: the window's save

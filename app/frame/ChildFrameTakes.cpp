@@ -109,7 +109,7 @@ void CChildFrame::QueueSynchronizedTake(tarsel::host::CSyncTakeTicket ticket,
     const bool saved = ((take && take->saveFlag()) || (user && user->GetAutoSaveAfterTaking())) && m_site &&
                        m_site->HasSavers();
     m_host->QueueSynchronizedTake(std::move(ticket), command, saved && !LeavesInCamera(command));
-    SetPane(1, QString());
+    SetPane(StatusPane::Loading, QString());
   });
 }
 
@@ -146,15 +146,16 @@ void CChildFrame::OnTakePicture() {
 }
 
 void CChildFrame::ShowBracketingStep() {
-  SetPane(2, ResFormat(IDS_PICTURE_OF, static_cast<long>(m_bracketing->GetCurrentStep() + 1),
-                       static_cast<long>(m_bracketing->GetStepCount())));
+  SetPane(StatusPane::PictureIndex,
+          ResFormat(IDS_PICTURE_OF, static_cast<long>(m_bracketing->GetCurrentStep() + 1),
+                    static_cast<long>(m_bracketing->GetStepCount())));
 }
 
 void CChildFrame::EndBracketing() {
   IBracketing* series = std::exchange(m_bracketing, nullptr);
   if (!series)
     return;
-  SetPane(2, QString());
+  SetPane(StatusPane::PictureIndex, QString());
   series->EndSeries();
 }
 
@@ -209,7 +210,7 @@ void CChildFrame::SetDownloading(bool downloading) {
 }
 
 void CChildFrame::ShowLoadingPercent(std::int32_t percent) {
-  SetPane(1, percent >= 0 ? ResFormat(IDS_LOADING, static_cast<long>(percent)) : QString());
+  SetPane(StatusPane::Loading, percent >= 0 ? ResFormat(IDS_LOADING, static_cast<long>(percent)) : QString());
 }
 
 bool CChildFrame::QueueCameraCall(std::function<void()> work, QObject* receiver,
@@ -269,7 +270,7 @@ void CChildFrame::BeginFocusSeries() {
 }
 
 void CChildFrame::ShowPictureIndex(long index, long count) {
-  SetPane(2, index < 0 ? QString() : ResFormat(IDS_PICTURE_OF, index, count));
+  SetPane(StatusPane::PictureIndex, index < 0 ? QString() : ResFormat(IDS_PICTURE_OF, index, count));
 }
 
 // Worker results ------------------------------------------------------------------
@@ -352,7 +353,7 @@ void CChildFrame::OnCameraStatus(CameraStatusEvent& event) {
       break;
     case StatusJobFailed: {
       const HRESULT error = static_cast<HRESULT>(argument);
-      SetPane(1, QString());
+      SetPane(StatusPane::Loading, QString());
       ShowStatus(IDS_ERROR);
       m_busy = false;
       if (ICameraHiLevel* camera = GetCamera())
@@ -376,7 +377,7 @@ void CChildFrame::OnCameraStatus(CameraStatusEvent& event) {
 
 void CChildFrame::OnPictureTaken(CameraStatusEvent& event) {
   IPictureFromCamera* picture = event.picture();
-  SetPane(1, QString());
+  SetPane(StatusPane::Loading, QString());
   m_busy = false;
   if (ICameraHiLevel* camera = GetCamera())
     camera->EnableCaptureProperties(true);
@@ -393,7 +394,8 @@ void CChildFrame::OnPictureTaken(CameraStatusEvent& event) {
     ISaveInfo* info = SaveInfo();
     if (!m_view->IsFocusStripShown() && user && user->GetAutoSaveAfterTakingSingle() && m_site && info) {
       info->SetNumDigits(static_cast<std::int32_t>(user->GetNumDigitsInCounter()));
-      info->SetNamingMode(user->GetLeavePictureInCamera() ? 3 : 0);
+      info->SetNamingMode(user->GetLeavePictureInCamera() ? ISaveInfo::kNamingLeftInCamera
+                                                          : ISaveInfo::kNamingNumbered);
       if (m_site->QueuePictureSave(current, info, m_cameraName.toUtf8().constData(), this)) {
         if (current == picture)
           FollowSave(current, event.cardPicture(), event.leftInCamera(), info->GetCounter());
@@ -434,7 +436,7 @@ bool TakeSaveFlag(CameraStatusEvent& event) {
 } // namespace
 
 void CChildFrame::OnSynchronizedPicture(CameraStatusEvent& event) {
-  SetPane(1, QString());
+  SetPane(StatusPane::Loading, QString());
   // m_busy belongs to this window's own take, which a synchronized take
   // neither starts nor ends.
   if (ICameraHiLevel* camera = GetCamera())
@@ -475,7 +477,7 @@ void CChildFrame::OnSynchronizedFailure(CameraStatusEvent& event, HRESULT code) 
     code = kFailed;
   // The frame tells the user about the failed camera of the take.
   m_jobFailureTold = true;
-  SetPane(1, QString());
+  SetPane(StatusPane::Loading, QString());
   ShowStatus(IDS_ERROR);
   if (ICameraHiLevel* camera = GetCamera())
     camera->EnableCaptureProperties(true);

@@ -39,9 +39,14 @@
 
 namespace cmd = tarsel::frame::cmd;
 using namespace tarsel::frame::detail;
+using tarsel::frame::MainBarIndex;
+using tarsel::frame::StatusPane;
 using tarsel::ui::AskUser;
 
 namespace {
+
+// QStatusBar's gap between its panes.
+constexpr int kStatusBarSpacing = 6;
 
 // Posted by PostActivateChild: the frame activates the window when it
 // arrives, when the window still exists.
@@ -98,13 +103,17 @@ CMainFrame::CMainFrame(ITarselSettings* settings, Options options, QWidget* pare
   setCentralWidget(m_mdi);
   CreateCommands();
 
-  for (int pane = 0; pane < kPaneCount; ++pane) {
-    m_panes[pane] = new tarsel::frame::CStatusPane(static_cast<tarsel::frame::StatusPane>(pane),
-                                                   tarsel::frame::PaneLine::MainBar, this);
+  // After the bar's message, the panes in their order.
+  for (int value = static_cast<int>(StatusPane::Cameras); value <= static_cast<int>(StatusPane::Unsaved);
+       ++value) {
+    const auto pane = static_cast<StatusPane>(value);
+    auto* label = new tarsel::frame::CStatusPane(pane, tarsel::frame::PaneLine::MainBar, this);
     // The five fixed panes have their indicators; the count of unsaved pictures comes and goes.
-    if (pane < kFixedPaneCount)
-      m_panes[pane]->setProperty("indicator", static_cast<uint>(cmd::IndicatorFirst + pane));
-    statusBar()->addPermanentWidget(m_panes[pane]);
+    if (pane != StatusPane::Unsaved)
+      label->setProperty("indicator", static_cast<uint>(cmd::IndicatorFirst + MainBarIndex(pane) -
+                                                        MainBarIndex(StatusPane::Cameras)));
+    m_panes[static_cast<int>(pane)] = label;
+    statusBar()->addPermanentWidget(label);
   }
   using tarsel::ui::ConnectGuarded;
   ConnectGuarded(statusBar(), &QStatusBar::messageChanged, this,
@@ -174,41 +183,40 @@ void CMainFrame::ShowFrameMessageText(const QString& text) {
   statusBar()->showMessage(text);
 }
 
-void CMainFrame::ShowFrameMessage(const QString& text) {
-  ShowFrameMessageText(text);
-}
-
-void CMainFrame::SetFramePaneText(int pane, const QString& text) {
-  if (pane < 1 || pane > kPaneCount)
+void CMainFrame::SetPane(StatusPane pane, const QString& text) {
+  if (pane == StatusPane::Message) {
+    ShowFrameMessageText(text);
     return;
-  tarsel::frame::ShowPaneText(m_panes[pane - 1], text);
-  // After the bar's own layout request, which is queued already.
-  if (!m_statusBarFitPending) {
-    m_statusBarFitPending = true;
-    QMetaObject::invokeMethod(
-        this, [this] { tarsel::ui::Guard(this, [this] { FitToStatusBar(); }); }, Qt::QueuedConnection);
   }
+  if (QLabel* label = m_panes[static_cast<int>(pane)])
+    tarsel::frame::ShowPaneText(label, text);
 }
 
 void CMainFrame::FitToStatusBar() {
-  m_statusBarFitPending = false;
   if (isMaximized() || isFullScreen() || isMinimized() || !statusBar()->isVisible())
     return;
   const QStatusBar& bar = *statusBar();
-  const int message = bar.fontMetrics().horizontalAdvance(ResText(IDS_READY) + QStringLiteral("  "));
-  int wanted = width() - bar.width() + bar.sizeHint().width() + message;
-  if (const QScreen* shown = screen())
-    wanted = std::min(wanted, shown->availableGeometry().width());
+  int wanted = width() - bar.width() + bar.sizeHint().width() +
+               bar.fontMetrics().horizontalAdvance(ResText(IDS_READY) + QStringLiteral("  "));
+  // The pane that comes with the first unsaved picture, and the bar's gap before it.
+  if (const QLabel* unsaved = m_panes[static_cast<int>(StatusPane::Unsaved)]; unsaved->isHidden())
+    wanted += unsaved->sizeHint().width() + kStatusBarSpacing;
+  if (const QScreen* shown = screen()) {
+    const QRect area = shown->availableGeometry();
+    const QRect outer = frameGeometry();
+    wanted = std::min(wanted, area.x() + area.width() - outer.x() - (outer.width() - width()));
+  }
   if (width() < wanted)
     resize(wanted, height());
 }
 
-QString CMainFrame::PaneText(int pane) const {
-  if (pane == 0)
+QString CMainFrame::PaneText(int index) const {
+  if (index == MainBarIndex(StatusPane::Message))
     return statusBar()->currentMessage();
-  if (pane < 1 || pane > kPaneCount)
-    return {};
-  return m_panes[pane - 1]->text();
+  for (int pane = 0; pane < tarsel::frame::kStatusPaneCount; ++pane)
+    if (m_panes[pane] && MainBarIndex(static_cast<StatusPane>(pane)) == index)
+      return m_panes[pane]->text();
+  return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -487,19 +495,24 @@ bool CMainFrame::event(QEvent* event) {
 
 void CMainFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (m_placementRestored || !m_settings)
+  if (m_placementRestored)
     return;
   m_placementRestored = true;
-  tarsel::ui::Guard(this, [this] {
+  bool restored = false;
+  tarsel::ui::Guard(this, [&] {
     const auto params = tarsel::settings::OpenPersistentParams(m_settings, true);
     if (!params)
       return;
     BYTE bytes[tarsel::settings::WindowPlacement::kRecordSize] = {};
     DWORD size = sizeof bytes;
-    if (params->GetLastWinPlace(bytes, &size) != 0)
-      return;
-    RestoreWindowPlacement(this, bytes, size, false);
+    if (params->GetLastWinPlace(bytes, &size) == 0)
+      restored = RestoreWindowPlacement(this, bytes, size, false);
   });
+  // The width the user left the window at stays; a window without one is
+  // fitted once its bar's layout has settled.
+  if (!restored)
+    QMetaObject::invokeMethod(
+        this, [this] { tarsel::ui::Guard(this, [this] { FitToStatusBar(); }); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -135,9 +135,10 @@ public:
   std::vector<CChildFrame*> CameraWindows() const;
   CChildFrame* ActiveCameraWindow() const;
   QMdiArea* MdiArea() const { return m_mdi; }
-  // Texts of the status line: 0 the message pane, 1 .. 5 the fixed panes,
-  // 6 the unsaved pictures of the camera window that speaks in it.
-  QString PaneText(int pane) const;
+  // The text of the status line's pane at this place (tarsel::frame::MainBarIndex):
+  // 0 the message, 1 .. 5 the fixed panes, 6 the unsaved pictures of the
+  // camera window that speaks in it.
+  QString PaneText(int index) const;
   // Runs the command as a menu choice would (enable test first); false when
   // it was disabled or nobody handles it.
   bool RunCommand(UINT id);
@@ -160,8 +161,8 @@ public:
   QWidget* FrameWindow() override { return this; }
   ITarselSettings* GetSettings() override { return m_settings; }
   bool HasSavers() override;
-  void ShowFrameMessage(const QString& text) override;
-  void SetFramePaneText(int pane, const QString& text) override;
+  // The message pane shows the stored status text for a camera window's "Ready".
+  void SetPane(tarsel::frame::StatusPane pane, const QString& text) override;
   bool QueuePictureSave(IPictureFromCamera* picture, ISaveInfo* saveInfo, const char* cameraName,
                         QObject* outcomeReceiver) override;
   bool QueueSynchronizedSave(IPictureFromCamera* picture, const char* cameraName, HRESULT code,
@@ -260,8 +261,10 @@ private:
   // Pictures were rescued when the program last ended: says so once.
   void TellRescuedPictures();
   void OnMessageChanged(const QString& text);
-  // Widens the window (within its screen) when its bar's panes leave no room
-  // for the message "Ready" before them; runs once the bar's layout settled.
+  // At the first showing of a window whose width the user has not given:
+  // widens it so that its bar's panes, the unsaved pictures' one included,
+  // leave room for the message "Ready", never past the work area's right
+  // edge. Later the panes share whatever width the window has.
   void FitToStatusBar();
   void OnSaveResult(const tarsel::host::SaveResultEvent& result);
   void OnSaveOutcome(const tarsel::saving::SaveOutcomeEvent& outcome);
@@ -282,16 +285,13 @@ private:
   QPointer<CPreviewWnd> m_preview;
   int m_previewBusy = 0;
   QString m_storedStatus;
-  bool m_statusBarFitPending = false;
   std::unique_ptr<CMailslotServer> m_receiver;
   std::unique_ptr<tarsel::frame::IDeviceWatcher> m_deviceWatcher;
   std::unique_ptr<CHtmlHelp> m_help;
-  // The camera count, loading, picture index or save queue, camera status,
-  // battery (the five fixed panes) and the unsaved pictures of a camera
-  // window that speaks in this bar.
-  static constexpr int kFixedPaneCount = 5;
-  static constexpr int kPaneCount = 6;
-  QLabel* m_panes[kPaneCount] = {};
+  // The bar's panes by name: the camera count, loading, picture index or
+  // save queue, camera status, battery and the unsaved pictures of a camera
+  // window that speaks in this bar (the message is the bar's own).
+  QLabel* m_panes[tarsel::frame::kStatusPaneCount] = {};
   std::vector<QAction*> m_actions;
   QTimer m_arrivalTimer;
   QTimer m_commandTimer;

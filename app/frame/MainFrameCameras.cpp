@@ -35,6 +35,7 @@
 
 namespace cmd = tarsel::frame::cmd;
 using namespace tarsel::frame::detail;
+using tarsel::frame::StatusPane;
 using tarsel::host::SaveResultEvent;
 
 // ---------------------------------------------------------------------------
@@ -98,12 +99,10 @@ int CMainFrame::SelectCameraTypes() {
 void CMainFrame::FindCameras(IConnectedCameras* list) {
   if (!list)
     return;
-  SetFramePaneText(4, {});
-  SetFramePaneText(5, {});
-  SetFramePaneText(6, {});
-  SetFramePaneText(1, ResFormat(IDS_CAMERA_COUNT, 0L));
-  SetFramePaneText(2, {});
-  SetFramePaneText(3, {});
+  for (const StatusPane pane : {StatusPane::CameraStatus, StatusPane::Battery, StatusPane::Unsaved,
+                                StatusPane::Loading, StatusPane::PictureIndex})
+    SetPane(pane, {});
+  SetPane(StatusPane::Cameras, ResFormat(IDS_CAMERA_COUNT, 0L));
   try {
     list->Clear();
     for (;;) {
@@ -246,7 +245,7 @@ void CMainFrame::RefreshCamerasOnce() {
       opened->showNormal();
   }
 
-  SetFramePaneText(1, ResFormat(IDS_CAMERA_COUNT, count));
+  SetPane(StatusPane::Cameras, ResFormat(IDS_CAMERA_COUNT, count));
   ApplyCommandLineProfiles();
   SetFrameStatus(count != 0 ? IDS_READY : IDS_NO_CAMERA);
   UpdateCommands();
@@ -478,7 +477,8 @@ std::size_t CMainFrame::SaveQueueLength() const {
 }
 
 void CMainFrame::OnSaveQueueLength(std::size_t length) {
-  SetFramePaneText(3, length == 0 ? QString() : ResFormat(IDS_SAVE_QUEUE, static_cast<long>(length)));
+  SetPane(StatusPane::PictureIndex,
+          length == 0 ? QString() : ResFormat(IDS_SAVE_QUEUE, static_cast<long>(length)));
 }
 
 CSaveDllWrapper* CMainFrame::ChooseSaver() {

@@ -94,7 +94,7 @@ void CPreviewWnd::Create(bool suspended) {
   setGeometry(QRect(corner, kInitialSize));
   RestorePlacement();
   // The corner above the owner may put the title bar above the screen.
-  tarsel::ui::KeepFrameInWorkArea(this);
+  tarsel::ui::KeepTitleBarReachable(this);
   m_created = true;
   Attach();
   Start();

@@ -5,7 +5,9 @@
 #include "app/ui/ResText.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QStringList>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,8 +20,6 @@ using tarsel::ui::ResFormat;
 
 // Set on a pane that shows only while it has a text.
 constexpr const char* kOnlyWithText = "tarselPaneOnlyWithText";
-// Set on a pane that is never narrower than the widest text it showed.
-constexpr const char* kHoldsWidth = "tarselPaneHoldsWidth";
 
 // The battery readings whose texts differ: a full percentage, each level, an unknown level.
 constexpr std::int32_t kBatterySamples[] = {100, 0x10001, 0x10002, 0x10003, 0x10004, 0x10005};
@@ -73,9 +73,7 @@ QString UnsavedPaneText(std::size_t count) {
 CStatusPane::CStatusPane(StatusPane kind, PaneLine line, QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   m_message = kind == StatusPane::Message;
-  m_givesWay = line == PaneLine::CameraWindow;
-  setProperty(kHoldsWidth, !m_givesWay);
-  if (m_givesWay && !m_message) {
+  if (line == PaneLine::CameraWindow && !m_message) {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
   }
@@ -89,8 +87,6 @@ CStatusPane::CStatusPane(StatusPane kind, PaneLine line, QWidget* parent) : QLab
 
 void CStatusPane::Measure() {
   m_width = WidestOf(this, m_samples, m_classicWidth);
-  if (!m_givesWay)
-    setMinimumWidth(m_width);
   updateGeometry();
 }
 
@@ -110,15 +106,30 @@ QSize CStatusPane::sizeHint() const {
 }
 
 QSize CStatusPane::minimumSizeHint() const {
-  if (!m_givesWay)
-    return sizeHint();
   return {m_message ? m_width : 2 * frameWidth(), QLabel::minimumSizeHint().height()};
+}
+
+void CStatusPane::paintEvent(QPaintEvent* event) {
+  // The room QLabel gives its text: inside the frame, less the indent it
+  // keeps from a framed pane's edge.
+  const QFontMetrics metrics = fontMetrics();
+  const int indent = this->indent() >= 0 ? this->indent()
+                     : frameWidth() > 0  ? metrics.horizontalAdvance('x') / 2
+                                         : 0;
+  const QRect room = contentsRect().adjusted(indent, 0, 0, 0);
+  const QString shown = metrics.elidedText(text(), Qt::ElideRight, room.width());
+  if (shown == text()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  drawFrame(&painter);
+  style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                        isEnabled(), shown, foregroundRole());
 }
 
 void ShowPaneText(QLabel* pane, const QString& text) {
   pane->setText(text);
-  if (pane->property(kHoldsWidth).toBool())
-    pane->setMinimumWidth(std::max(pane->minimumWidth(), pane->sizeHint().width()));
   if (pane->property(kOnlyWithText).toBool())
     pane->setVisible(!text.isEmpty());
 }

@@ -10,13 +10,15 @@
 // A pane asks to be as wide as the widest text it shows (at least its
 // classic width), so "Battery: 100%" or "Loading: 100%" shows whole in any
 // font; a longer text (the camera status, which the camera family composes)
-// widens it for good, so the pane does not jump back and forth. A pane of
-// the main bar is never narrower than that. A camera window's line with
-// less room than its panes ask (its MDI area is narrower) gives each less,
-// cutting texts, and never draws one pane over another. A pane shows its text as written, never as
-// markup: camera families put camera texts in it. User-interface thread
+// widens it for good, so the pane does not jump back and forth. A line with
+// less room than its panes ask (a main window or a camera window the user
+// made narrower) gives each less: a text that does not fit ends in "...",
+// and no pane is drawn over another. A pane shows its text as written, never
+// as markup: camera families put camera texts in it. User-interface thread
 // only.
 #pragma once
+
+#include "app/frame/StatusPane.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -26,9 +28,6 @@
 class QString;
 
 namespace tarsel::frame {
-
-// The panes after the message in the frame's order, and the camera window's message pane.
-enum class StatusPane { Cameras, Loading, PictureIndex, CameraStatus, Battery, Unsaved, Message };
 
 // The line a pane is in.
 enum class PaneLine { MainBar, CameraWindow };
@@ -45,13 +44,14 @@ public:
   // The width of the widest text shown so far, at least the kind's widest
   // (the message pane: room for "Ready", whatever it shows).
   QSize sizeHint() const override;
-  // In the main bar the width it asks; in a camera window's line room for
-  // the frame (the message pane: for "Ready"): a line short of room cuts the
-  // text.
+  // Room for its frame (a camera window's message pane: for "Ready"): a
+  // line short of room shortens the text.
   QSize minimumSizeHint() const override;
 
 protected:
   void changeEvent(QEvent* event) override;
+  // A text wider than the pane ends in "...".
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   // Measures the kind's texts in the pane's font as it stands.
@@ -60,7 +60,6 @@ private:
   QStringList m_samples;
   int m_classicWidth = 0;
   bool m_message = false;
-  bool m_givesWay = false;
   mutable int m_width = 0;
 };
 

@@ -26,7 +26,7 @@ HRESULT SaveWithChosenSaver(CSaveDllList& savers, ITarselSettings* settings, HWN
   if (!saver)
     return static_cast<HRESULT>(ERROR_CANCELLED);
   info->SetNumDigits(digits);
-  info->SetNamingMode(leaveInCamera ? 3 : 0);
+  info->SetNamingMode(leaveInCamera ? ISaveInfo::kNamingLeftInCamera : ISaveInfo::kNamingNumbered);
   if (count == 1)
     return saver->Save(owner, info, pictures[0], settings, FALSE);
   return saver->SaveBunchUI(owner, info, const_cast<IPictureFromCamera**>(pictures), settings, count);

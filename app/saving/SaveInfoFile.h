@@ -46,6 +46,6 @@ private:
   std::uint32_t m_counter = 0;
   std::int32_t m_numDigits;
   bool m_overwriteOnce = false;
-  std::int32_t m_namingMode = 0;
+  std::int32_t m_namingMode = ISaveInfo::kNamingNumbered;
   bool m_uiAllowed = true;
 };

@@ -91,7 +91,7 @@ private:
   CSaveDllWrapper* m_saver = nullptr;
   std::int32_t m_numDigits = 4;
   bool m_overwriteOnce = false;
-  std::int32_t m_namingMode = 0;
+  std::int32_t m_namingMode = ISaveInfo::kNamingNumbered;
   std::uint32_t m_camNameUse = 0;
   bool m_uiAllowed = false;
   tarsel::saving::SaveOutcomeNotice m_notice;

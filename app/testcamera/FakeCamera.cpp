@@ -343,7 +343,7 @@ HRESULT FakeCamera::TransferPicture(IPictureFromCamera* picture, std::uint32_t f
                           : CardPicture{};
     }
     if (sink)
-      sink->OnStatus(3, 100);
+      sink->OnStatus(tarsel::core::StatusLoading, 100);
     return HRESULT{0};
   });
 }

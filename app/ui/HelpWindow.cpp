@@ -197,14 +197,19 @@ void HelpWindow::standAlone() {
 }
 
 void HelpWindow::placeOnScreen(const QWidget* anchor) {
+  // Later the place the user left it at.
+  if (m_placed) {
+    KeepTitleBarReachable(this);
+    return;
+  }
   if (anchor == this)
     anchor = nullptr;
   const QMargins frame = WindowFrameOf(this);
-  // First the size that fits the screen, then, on the first showing, the
-  // place beside the window it is asked from.
+  // First the size that fits the screen, then the place beside the window it
+  // is asked from.
   QRect contents = ContentsInWorkArea(geometry(), frame);
   const QScreen* screen = anchor ? anchor->screen() : nullptr;
-  if (!m_placed && screen) {
+  if (screen) {
     const QRect area = screen->availableGeometry();
     const QSize outer = contents.size().grownBy(frame);
     const QRect beside = anchor->frameGeometry();

@@ -3,10 +3,11 @@
 // per program, made on the first request and reused (and raised) for the
 // next topic. While a modal dialog is open the window belongs to it, so its
 // links and buttons can still be used; when that dialog closes the window
-// stands alone again. The window is placed whole on the screen, frame
-// included: the first time beside the dialog or window it was asked from
-// (or over it when there is no room beside), later where the user left it,
-// moved back inside the screen where it stood outside. Escape closes it.
+// stands alone again. The first time the window is placed whole on the
+// screen, frame included, beside the dialog or window it was asked from (or
+// over it when there is no room beside); later it stays where the user left
+// it, moved only as far as its title bar needs to be reached. Escape closes
+// it.
 //
 // A page that cannot be shown (missing, unreadable, not a local file) is
 // reported in a box naming it, and the window keeps what it showed.

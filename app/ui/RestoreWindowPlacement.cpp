@@ -14,8 +14,7 @@ bool RestoreWindowPlacement(QWidget* window, const BYTE* placement, DWORD size, 
     return false;
   const int width = useCurrentSize ? window->width() : record->width;
   const int height = useCurrentSize ? window->height() : record->height;
-  window->setGeometry(tarsel::ui::ContentsInWorkArea(QRect(record->x, record->y, width, height),
-                                                     tarsel::ui::WindowFrameOf(window)));
+  window->setGeometry(tarsel::ui::ReachablePlace(QRect(record->x, record->y, width, height), window));
   const Qt::WindowStates state = window->windowState();
   window->setWindowState(record->maximized ? (state | Qt::WindowMaximized) : (state & ~Qt::WindowMaximized));
   return true;
@@ -28,8 +27,6 @@ WindowPlacement GetWindowPlacement(const QWidget* window) {
   QRect normal = window->normalGeometry();
   if (normal.isEmpty())
     normal = window->geometry();
-  // A place off the screens is stored as the window would be put back.
-  normal = tarsel::ui::ContentsInWorkArea(normal, tarsel::ui::WindowFrameOf(window));
   placement.x = normal.x();
   placement.y = normal.y();
   placement.width = normal.width();

@@ -57,6 +57,31 @@ const QScreen* screenFor(const QRect& outer) {
   return best;
 }
 
+// The height of title bar the rule keeps on the work area.
+int captionHeightOf(const QWidget* window) {
+  return std::max(1, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+}
+
+// The frame moved by no more than needed so that its title bar can be
+// reached on the area: its top inside, at least a caption's height above
+// the bottom, and at least a caption's width of it inside across. A
+// placement's values are bounded, so none of these sums can overflow.
+QRect reachableIn(const QRect& outer, const QRect& area, int caption) {
+  const int right = area.x() + area.width();
+  const int bottom = area.y() + area.height();
+  int left = outer.x();
+  if (left + outer.width() - caption < area.x())
+    left = area.x() - outer.width() + caption;
+  else if (left + caption > right)
+    left = right - caption;
+  int top = outer.y();
+  if (top < area.y())
+    top = area.y();
+  else if (top + caption > bottom)
+    top = bottom - caption;
+  return {QPoint(left, top), outer.size()};
+}
+
 } // namespace
 
 QMargins WindowFrameOf(const QWidget* window) {
@@ -94,15 +119,29 @@ QRect ContentsInWorkArea(const QRect& contents, const QMargins& frame) {
   return {QPoint(left + frame.left(), top + frame.top()), size};
 }
 
-void KeepFrameInWorkArea(QWidget* window) {
-  // A maximised window's place is the window system's; its normal place
-  // follows the rule when it is stored.
+QRect ReachablePlace(const QRect& contents, const QWidget* window) {
+  if (!window)
+    return contents;
+  const QMargins frame = WindowFrameOf(window);
+  const QRect outer = contents.marginsAdded(frame);
+  const int caption = captionHeightOf(window);
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (reachableIn(outer, screen->availableGeometry(), caption) == outer)
+      return contents;
+  const QScreen* screen = screenFor(outer);
+  if (!screen)
+    return contents;
+  return reachableIn(outer, screen->availableGeometry(), caption).marginsRemoved(frame);
+}
+
+void KeepTitleBarReachable(QWidget* window) {
+  // A maximised window's place is the window system's.
   if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen())
     return;
   const QRect now = window->geometry();
-  const QRect inside = ContentsInWorkArea(now, WindowFrameOf(window));
-  if (inside != now)
-    window->setGeometry(inside);
+  const QRect placed = ReachablePlace(now, window);
+  if (placed != now)
+    window->move(window->pos() + placed.topLeft() - now.topLeft());
 }
 
 } // namespace tarsel::ui

@@ -1,8 +1,9 @@
 """CI's own guards: the skip check against JUnit text as ctest writes it, the
 whole-program runner's environment, its check that CTest runs every case a
 program lists, the registration of GoogleTest and python tests in a CMake
-project of the test's own, the banned-function check, and the CI script
-running the README's test command with every step able to fail it."""
+project of the test's own, the source check (banned functions, numbers where
+a name is due, cases that assert nothing), and the CI script running the
+README's test command with every step able to fail it."""
 import contextlib
 import importlib.util
 import io
@@ -200,7 +201,7 @@ class Registration(unittest.TestCase):
 
 
 class CheckSource(unittest.TestCase):
-    def test_banned_functions_however_spelled_and_a_case_that_asserts_nothing_are_refused(self):
+    def test_banned_functions_numbers_where_a_name_is_due_and_a_case_that_asserts_nothing_are_refused(self):
         with tempfile.TemporaryDirectory() as repo:
             os.makedirs(os.path.join(repo, "tools"))
             os.makedirs(os.path.join(repo, "part", "tests"))
@@ -208,9 +209,11 @@ class CheckSource(unittest.TestCase):
                 shutil.copy(os.path.join(TOOLS, tool), os.path.join(repo, "tools"))
             write(os.path.join(repo, "tools", "check-includes.py"), "")
             banned = ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
-                      "long b = atol(text);", "int c = ::std::atoi(text);", "using std :: sprintf;", "f(&atof);"]
+                      "long b = atol(text);", "int c = ::std::atoi(text);", "using std :: sprintf;", "f(&atof);",
+                      "SetPane(3, QString());", "sink->OnStatus( 3, 100);", "info->SetNamingMode(3);"]
             allowed = ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);",
-                       "mystd::atoi(x);", "// the camera gets (once) a name"]
+                       "mystd::atoi(x);", "// the camera gets (once) a name", "SetPane(StatusPane::Battery, text);",
+                       "mySetPane(3);"]
             write(os.path.join(repo, "part.cpp"), "\n".join(allowed + banned) + "\n")
             write(os.path.join(repo, "part", "tests", "PartTest.cpp"),
                   "void check(int v) { EXPECT_EQ(v, 1); }\nTEST(Part, Checks) { check(1); }\n"

@@ -37,14 +37,9 @@ class CCanonExposureAccess;
 
 class CanonCD_Wr : public ICameraHiLevel {
 public:
-  // Battery states (GetBatteryStatus, status 5).
+  // Battery states (GetBatteryStatus, tarsel::core::StatusBattery).
   static constexpr std::uint32_t kBatteryUnknown = 0x10000;
   static constexpr std::uint32_t kBatteryEmpty = 0x10004;
-  // Host status codes the camera sends.
-  static constexpr std::int32_t kStatusProgress = 3;
-  static constexpr std::int32_t kStatusBattery = 5;
-  static constexpr std::int32_t kStatusShutterButton = 7;
-  static constexpr std::int32_t kStatusCameraEvent = 8;
   static constexpr const char* kRawExtension = ".CRW";
 
   explicit CanonCD_Wr(const CanonSourceInfo& source);

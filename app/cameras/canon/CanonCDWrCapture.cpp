@@ -174,7 +174,7 @@ void CanonCD_Wr::StatusToSink(std::int32_t code, std::intptr_t argument) {
 std::uint32_t CanonCD_Wr::OnProgress(std::uint32_t progress, std::uint32_t, void* context) {
   try {
     if (auto* camera = static_cast<CanonCD_Wr*>(context))
-      camera->StatusToSink(kStatusProgress, static_cast<std::intptr_t>(progress));
+      camera->StatusToSink(tarsel::core::StatusLoading, static_cast<std::intptr_t>(progress));
   } catch (...) {
     // Nothing may leave a call-back of the SDK.
   }

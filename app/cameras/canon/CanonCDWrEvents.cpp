@@ -4,6 +4,7 @@
 // camera's removal told to the program.
 #include "app/cameras/canon/CanonCDWr.h"
 #include "app/cameras/canon/CanonDeviceLoss.h"
+#include "app/core/ISdkCallback.h"
 
 #include <cstring>
 
@@ -40,10 +41,11 @@ std::uint32_t CanonCD_Wr::HandleEvent(std::uint32_t event, const void* data, std
     if (!FirstWord(data, size, &word))
       return 0;
     m_batteryState = MapCanonBatteryLevel(word);
-    StatusToSink(kStatusBattery, static_cast<std::intptr_t>(m_batteryState.load()));
+    StatusToSink(tarsel::core::StatusBattery, static_cast<std::intptr_t>(m_batteryState.load()));
   } else if (eventClass == kClassCamera && (code == kCodeShutterButton || code == kCodeStatus)) {
     FirstWord(data, size, &word);
-    StatusToSink(code == kCodeShutterButton ? kStatusShutterButton : kStatusCameraEvent,
+    StatusToSink(code == kCodeShutterButton ? tarsel::core::StatusRepeatShot
+                                            : tarsel::core::StatusCameraEvent,
                  static_cast<std::intptr_t>(word));
   } else if (eventClass == kClassPower && code == kCodeSleepQuery) {
     return cd::kAnswerStayAwake;
@@ -51,7 +53,7 @@ std::uint32_t CanonCD_Wr::HandleEvent(std::uint32_t event, const void* data, std
     tarsel::canon::NoteCameraGone();
   } else if (eventClass == kClassBattery && code == kCodeBattery) {
     m_batteryState = kBatteryEmpty;
-    StatusToSink(kStatusBattery, static_cast<std::intptr_t>(kBatteryEmpty));
+    StatusToSink(tarsel::core::StatusBattery, static_cast<std::intptr_t>(kBatteryEmpty));
   }
   return 0;
 }

@@ -294,10 +294,11 @@ void CCapturePropertiesDialog::Refill() {
 }
 
 void CCapturePropertiesDialog::showEvent(QShowEvent* event) {
-  // The toolkit centres a first showing over the main window here; wherever
-  // the window was put, it shows whole, title bar included.
+  // The toolkit centres a first showing over the main window here, which may
+  // not be placed yet; wherever the window was put, its title bar can be
+  // reached.
   QDialog::showEvent(event);
-  tarsel::ui::Guard(this, [this] { tarsel::ui::KeepFrameInWorkArea(this); });
+  tarsel::ui::Guard(this, [this] { tarsel::ui::KeepTitleBarReachable(this); });
   if (m_refreshPending)
     tarsel::ui::Guard(this, [this] { Refill(); });
 }
@@ -330,10 +331,10 @@ void CCapturePropertiesDialog::Apply(const CaptureSnapshot& snapshot) {
   }
   m_filled = true;
   UpdateEnabled();
-  // The boxes grew with the camera's values: the window stays whole.
+  // The boxes grew with the camera's values: the title bar stays reachable.
   if (isVisible() && layout()) {
     layout()->activate();
-    tarsel::ui::KeepFrameInWorkArea(this);
+    tarsel::ui::KeepTitleBarReachable(this);
   }
 }
 

@@ -23,7 +23,7 @@
 // camera window's WM_TARSEL_LEAVE_ALL_CAMERAS_VIEW) instead of ending it.
 // Its own mnemonics (Alt+V "Ad&vanced", Alt+F "&Flash Mode:" ...) stay
 // inside it, though the main window's menu bar has the same keys; it shows
-// with its frame inside the work area wherever it was put.
+// with its title bar reachable wherever it was put.
 #pragma once
 
 #include "app/cameras/dialogs/CameraDialogCalls.h"

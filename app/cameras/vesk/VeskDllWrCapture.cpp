@@ -303,7 +303,7 @@ void CVeskDllWr::ReportProgress(std::uint32_t received) {
   // that counts past the size still reports no more than 100.
   const std::uint64_t percent =
       size == 0 ? 0 : std::min<std::uint64_t>(std::uint64_t{received} * 100u / size, 100u);
-  sink->OnStatus(3, static_cast<std::intptr_t>(percent));
+  sink->OnStatus(tarsel::core::StatusLoading, static_cast<std::intptr_t>(percent));
 }
 
 void CVeskDllWr::OnProgress(int camera, const VESK_PROGRESS* progress, void* context) {

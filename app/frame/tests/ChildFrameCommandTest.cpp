@@ -298,18 +298,18 @@ TEST_F(CommandTest, MaximisedWindowWritesItsStatusIntoTheFramesPanes) {
   window->showMaximized();
   pumpFor(5ms);
   EXPECT_TRUE(bar->isHidden());
-  EXPECT_EQ(site->framePanes[4], QStringLiteral("F=A Z=1.0 LCD=Off"));
+  EXPECT_EQ(site->framePanes[StatusPane::CameraStatus], QStringLiteral("F=A Z=1.0 LCD=Off"));
   EXPECT_EQ(site->frameMessage, QStringLiteral("Ready"));
   window->SetStatusText("Z=2.0");
-  EXPECT_EQ(site->framePanes[4], QStringLiteral("Z=2.0"));
+  EXPECT_EQ(site->framePanes[StatusPane::CameraStatus], QStringLiteral("Z=2.0"));
   EXPECT_EQ(window->PaneText(3), QStringLiteral("Z=2.0"));
 
   window->showNormal();
   pumpFor(5ms);
   EXPECT_FALSE(bar->isHidden());
-  EXPECT_EQ(site->framePanes[4], QString());
+  EXPECT_EQ(site->framePanes[StatusPane::CameraStatus], QString());
   window->SetStatusText("Z=3.0");
-  EXPECT_EQ(site->framePanes[4], QString());
+  EXPECT_EQ(site->framePanes[StatusPane::CameraStatus], QString());
 
   bool checked = false;
   EXPECT_TRUE(Enabled(window, cmd::ViewStatusBar, &checked));

@@ -57,7 +57,7 @@ public:
 
   // What the window asked.
   QString frameMessage;
-  std::map<int, QString> framePanes;
+  std::map<tarsel::frame::StatusPane, QString> framePanes;
   std::vector<SavedPicture> queuedSaves;
   std::vector<SavedPicture> synchronizedSaves;
   std::vector<int> interactiveSaveCounts;
@@ -73,8 +73,9 @@ public:
   QWidget* FrameWindow() override { return &m_frame; }
   ITarselSettings* GetSettings() override { return &m_settings; }
   bool HasSavers() override { return savers; }
-  void ShowFrameMessage(const QString& text) override { frameMessage = text; }
-  void SetFramePaneText(int pane, const QString& text) override { framePanes[pane] = text; }
+  void SetPane(tarsel::frame::StatusPane pane, const QString& text) override {
+    (pane == tarsel::frame::StatusPane::Message ? frameMessage : framePanes[pane]) = text;
+  }
   bool QueuePictureSave(IPictureFromCamera* picture, ISaveInfo*, const char* cameraName, QObject*) override;
   bool QueueSynchronizedSave(IPictureFromCamera* picture, const char* cameraName, HRESULT code, std::int32_t,
                              bool, QObject*) override;

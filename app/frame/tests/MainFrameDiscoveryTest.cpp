@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -32,6 +33,7 @@
 #include <utility>
 
 using namespace std::chrono_literals;
+using tarsel::frame::StatusPane;
 using tarsel::frame::test::FrameTest;
 using tarsel::frame::test::pumpFor;
 using tarsel::frame::test::pumpUntil;
@@ -334,22 +336,14 @@ QRect workArea() {
   return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-QMargins frameOf(const QWidget& window) {
-  const QRect outer = window.frameGeometry();
-  const QRect inner = window.geometry();
-  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-          outer.bottom() - inner.bottom()};
-}
-
 } // namespace
 
-TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStoresItCorrected) {
+TEST_F(MainFrameDiscovery, AStoredPlaceBeyondTheRightEdgeComesBackReachableAndClosingStoresTheWindowsOwn) {
   const QRect work = workArea();
   {
-    // Stored above the screen and mostly right of it.
     tarsel::settings::WindowPlacement stored;
-    stored.x = work.x() + work.width() - 100;
-    stored.y = work.y() - 150;
+    stored.x = work.x() + work.width() + 40;
+    stored.y = work.y() + 100;
     stored.width = 640;
     stored.height = 480;
     const auto bytes = stored.toBytes();
@@ -360,14 +354,15 @@ TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStore
   }
   TimedFamily& family = addFamily();
   CMainFrame& frame = start(optionsFor({&family}));
-  const QMargins frameMargins = frameOf(frame);
-  ASSERT_GT(frameMargins.top(), 0);
-  EXPECT_TRUE(work.contains(frame.frameGeometry()));
-  EXPECT_EQ(frame.geometry().topLeft(),
-            QPoint(work.x() + work.width() - frameMargins.right() - 640, work.y() + frameMargins.top()));
+  // Its size, its height on the screen, a title bar's height of it on the screen's right.
+  const int m = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &frame);
+  EXPECT_EQ(frame.size(), QSize(640, 480));
+  EXPECT_EQ(frame.geometry().y(), work.y() + 100);
+  EXPECT_EQ(frame.frameGeometry().x(), work.x() + work.width() - m);
 
-  // Dragged up and left off the screen, then closed.
-  frame.move(work.x() - 200, work.y() - 100);
+  // Left partly off the right edge, then closed: stored as the user left it.
+  frame.move(work.x() + 650, work.y() + 20);
+  const QRect left = frame.geometry();
   EXPECT_TRUE(frame.close());
   ITarselPersistentParams* params = nullptr;
   ASSERT_EQ(settings()->GetPersistentParams(&params, true), 0);
@@ -377,11 +372,7 @@ TEST_F(MainFrameDiscovery, AStoredPlaceOffTheScreenComesBackWholeAndClosingStore
   params->Release();
   const auto placement = tarsel::settings::WindowPlacement::fromBytes(bytes, size);
   ASSERT_TRUE(placement);
-  EXPECT_EQ(placement->width, 640);
-  EXPECT_EQ(placement->height, 480);
-  const QRect outer =
-      QRect(placement->x, placement->y, placement->width, placement->height).marginsAdded(frameMargins);
-  EXPECT_EQ(outer.topLeft(), work.topLeft());
+  EXPECT_EQ(QRect(placement->x, placement->y, placement->width, placement->height), left);
 }
 
 TEST_F(MainFrameDiscovery, CtrlTabInAModalDialogOfACameraWindowStaysInTheDialog) {
@@ -441,9 +432,9 @@ TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
   ASSERT_EQ(frame.PaneText(0), "No Camera");
 
   // A camera window's "Ready" shows the stored text; its other texts show as they are.
-  frame.ShowFrameMessage(res(57345));
+  frame.SetPane(StatusPane::Message, res(57345));
   EXPECT_EQ(frame.PaneText(0), "No Camera");
-  frame.ShowFrameMessage("Taking picture...");
+  frame.SetPane(StatusPane::Message, "Taking picture...");
   EXPECT_EQ(frame.PaneText(0), "Taking picture...");
   // The idle message (an emptied message pane) brings the stored text back.
   frame.statusBar()->clearMessage();
@@ -451,10 +442,10 @@ TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
 
   frame.SetFrameStatus(61233);
   EXPECT_EQ(frame.PaneText(0), "Taking Pictures");
-  for (int pane = 1; pane <= 5; ++pane)
-    frame.SetFramePaneText(pane, QString::number(pane));
-  frame.SetFramePaneText(0, "ignored");
-  frame.SetFramePaneText(7, "ignored");
+  const StatusPane fixed[] = {StatusPane::Cameras, StatusPane::Loading, StatusPane::PictureIndex,
+                              StatusPane::CameraStatus, StatusPane::Battery};
+  for (const StatusPane pane : fixed)
+    frame.SetPane(pane, QString::number(tarsel::frame::MainBarIndex(pane)));
   for (int pane = 1; pane <= 5; ++pane)
     EXPECT_EQ(frame.PaneText(pane), QString::number(pane));
   EXPECT_EQ(frame.PaneText(7), "");
@@ -462,8 +453,8 @@ TEST_F(MainFrameDiscovery, TheStoredStatusTextStandsInForTheIdleMessage) {
   // Each pane at least as wide as it always was, and wide enough for its widest texts.
   const char* widest[] = {"99 Cameras", "Loading: 100%", "Picture 999 of 999", "F=240 Z=21.0 LCD=Off",
                           "Battery: Low!!!"};
-  for (int pane = 1; pane <= 5; ++pane)
-    frame.SetFramePaneText(pane, widest[pane - 1]);
+  for (const StatusPane pane : fixed)
+    frame.SetPane(pane, widest[tarsel::frame::MainBarIndex(pane) - 1]);
   pumpFor(5ms);
   std::vector<std::pair<uint, QLabel*>> panes;
   for (QLabel* label : frame.statusBar()->findChildren<QLabel*>())

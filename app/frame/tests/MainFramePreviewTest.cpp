@@ -4,9 +4,7 @@
 #include "app/frame/CommandIds.h"
 #include "app/frame/PreviewWnd.h"
 #include "app/pictures/PictureFromCamera.h"
-#include "app/settings/TarselSettings.h"
 #include "app/testcamera/TestJpeg.h"
-#include "platform/reg/Registry.h"
 
 #include <QImage>
 #include <QWidget>
@@ -34,11 +32,7 @@ protected:
     FrameTest::TearDown();
     setUserOption("Rotation", 0);
     // The next case's window starts at its first frame's size, not where this one left it.
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, tarsel::settings::kProgramKey, 0, KEY_ALL_ACCESS, &key) == 0) {
-      RegDeleteValueA(key, "LastPreviewWndPlace");
-      RegCloseKey(key);
-    }
+    tarsel::frame::test::forgetProgramValue("LastPreviewWndPlace");
   }
 
   // A frame with cameras that send 320 x 240 frames every `interval`.

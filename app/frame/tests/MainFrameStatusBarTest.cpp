@@ -5,8 +5,10 @@
 
 #include "app/frame/CommandIds.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -75,7 +77,7 @@ TEST_F(MainFrameStatusBar, AfterMaximiseStatusBarToggleZoomAndRestoreTheMainBarF
   EXPECT_EQ(frame.PaneText(4), QStringLiteral("first camera"));
   EXPECT_EQ(frame.PaneText(6), QStringLiteral("Unsaved: 1"));
   EXPECT_TRUE(unsavedPaneShown(frame));
-  // The frame widens for it: the message before the panes still shows whole.
+  // The first showing left room for it: the message before the panes still shows whole.
   EXPECT_TRUE(pumpUntil([&] { return messageRoom(frame) > textWidth(frame, frame.PaneText(0)); }))
       << messageRoom(frame) << " for " << frame.PaneText(0).toStdString();
 
@@ -121,6 +123,38 @@ TEST_F(MainFrameStatusBar, AfterMaximiseStatusBarToggleZoomAndRestoreTheMainBarF
   pumpFor(20ms);
   EXPECT_FALSE(frame.PaneText(4).isEmpty());
   EXPECT_EQ(frame.PaneText(4), first->PaneText(3));
+  EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(MainFrameStatusBar, ANarrowedMainWindowStaysNarrowThroughTextsAndATakeAndItsPanesShareItsWidth) {
+  TimedFamily& family = addFamily();
+  CMainFrame& frame = start(optionsFor({&family}));
+  // Fitted once at its first showing, inside the work area.
+  EXPECT_TRUE(frame.screen()->availableGeometry().contains(frame.frameGeometry()));
+  CChildFrame* window = frame.ActiveCameraWindow();
+  ASSERT_TRUE(window && window->isMaximized());
+  frame.resize(300, frame.height());
+  ASSERT_EQ(frame.width(), 300);
+
+  // The camera's status and a take with its progress and unsaved count, all in the main bar.
+  window->SetStatusText("a camera status that asks for more room than this narrow window has");
+  ASSERT_TRUE(frame.RunCommand(cmd::TakePicture));
+  ASSERT_TRUE(pumpUntil([&] { return !window->IsBusy() && unsavedPaneShown(frame); }));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(frame.width(), 300);
+
+  // The shown panes lie inside the bar, one after the other.
+  std::vector<QRect> shown;
+  for (const QLabel* pane : frame.statusBar()->findChildren<QLabel*>())
+    if (pane->isVisible())
+      shown.push_back(pane->geometry());
+  std::ranges::sort(shown, {}, &QRect::x);
+  ASSERT_EQ(shown.size(), 6u);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_TRUE(frame.statusBar()->rect().contains(shown[i])) << i;
+    EXPECT_TRUE(i == 0 || shown[i].left() > shown[i - 1].right()) << i;
+  }
   EXPECT_TRUE(m_errors.empty());
 }
 

@@ -143,6 +143,14 @@ void setUserOption(const char* name, DWORD value) {
   RegCloseKey(key);
 }
 
+void forgetProgramValue(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, tarsel::settings::kProgramKey, 0, KEY_ALL_ACCESS, &key) != 0)
+    return;
+  RegDeleteValueA(key, name);
+  RegCloseKey(key);
+}
+
 void useVeskModels(const std::vector<std::string>& models) {
   LoadVeskDll(tarsel::test::binDir() + "/libVeskDLL.so");
   std::string selection = "[ACTIVE CAMERAS]\r\n";
@@ -166,6 +174,8 @@ void FrameTest::SetUp() {
   // A test's home outlives its run: no pictures rescued by an earlier run.
   tarsel::test::removeBelowTestHome(tarsel::saving::RescueFolder::DefaultPath());
   tarsel::test::removeBelowTestHome(tarsel::saving::RescueFolder::DefaultSecondPlace());
+  // Nor a main window's place: each frame starts as at a first start.
+  forgetProgramValue("LastWinPlace");
   m_settings = new CTarselSettings();
   m_settings->AddRef();
   SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, MessageBoxIcon) {

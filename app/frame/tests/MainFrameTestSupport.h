@@ -103,6 +103,8 @@ using tarsel::test::pumpUntil;
 
 // Writes a DWORD of the user options (for values the settings only read).
 void setUserOption(const char* name, DWORD value);
+// Removes a value of the program's state ("LastWinPlace" ...).
+void forgetProgramValue(const char* name);
 
 // Lets the camera-link family use the simulated cameras of these models:
 // loads the camera-link library of the build (a test program lives outside

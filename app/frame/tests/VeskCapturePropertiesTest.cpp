@@ -72,7 +72,7 @@ TEST_F(VeskCaptureProperties, TheTakeButtonTakesThroughTheWindowAndCloseHidesThe
   EXPECT_TRUE(m_errors.empty()) << m_errors.front();
 }
 
-TEST_F(VeskCaptureProperties, OpenedByTheUserItHasTheKeyboardAndShowsAndIsStoredWhole) {
+TEST_F(VeskCaptureProperties, OpenedByTheUserItHasTheKeyboardAndItsTitleBarAndIsStoredWhereLeft) {
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
   // Stored above the screen and mostly right of it.
   WindowPlacement stored;
@@ -87,18 +87,18 @@ TEST_F(VeskCaptureProperties, OpenedByTheUserItHasTheKeyboardAndShowsAndIsStored
   CChildFrame* window = openDialog();
   ASSERT_TRUE(window && m_dialog);
   EXPECT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == m_dialog; }, kDialogPatience));
-  EXPECT_TRUE(work.contains(m_dialog->frameGeometry()));
-  EXPECT_EQ(m_dialog->frameGeometry().topRight(), QPoint(work.right(), work.top()));
+  // Only moved down to the screen's top.
+  EXPECT_EQ(m_dialog->geometry().x(), stored.x);
+  EXPECT_EQ(m_dialog->frameGeometry().top(), work.top());
 
-  // Dragged up and left off the screen: the place stored shows it whole.
-  const QPoint frameCorner = m_dialog->geometry().topLeft() - m_dialog->frameGeometry().topLeft();
+  // Dragged up and left off the screen: stored where it was left.
   m_dialog->move(work.x() - 150, work.y() - 90);
   BYTE read[WindowPlacement::kRecordSize] = {};
   DWORD size = sizeof read;
   ASSERT_EQ(OpenPersistentParams(settings(), true)->GetLastCaptureDlgPlace(read, &size), 0);
   const auto placement = WindowPlacement::fromBytes(read, size);
   ASSERT_TRUE(placement);
-  EXPECT_EQ(QPoint(placement->x, placement->y) - frameCorner, work.topLeft());
+  EXPECT_EQ(QPoint(placement->x, placement->y), m_dialog->geometry().topLeft());
 
   // The first Escape is the dialog's: it hides the dialogs of all cameras.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

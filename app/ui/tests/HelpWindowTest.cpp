@@ -151,10 +151,11 @@ TEST_F(HelpWindowTest, HelpAskedFromAModalDialogCanBeUsedAndOutlivesTheDialog) {
   EXPECT_TRUE(area.contains(window->frameGeometry()))
       << window->frameGeometry().x() << "," << window->frameGeometry().y();
   EXPECT_TRUE(window->frameGeometry().adjusted(-1, -1, 1, 1).intersects(dialog->frameGeometry()));
-  // Left outside the screen, it comes back whole when asked again.
+  // Left across two screens with its title bar above them, asked again it
+  // comes down to reach, no further.
   window->move(area.right() - 10, area.top() - 300);
   help.DisplayHelp(dialog.get(), "second.htm");
-  EXPECT_TRUE(area.contains(window->frameGeometry()));
+  EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(area.right() - 10, area.top()));
 
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(window->browser(), &escape);

@@ -1,9 +1,11 @@
 // Stored placements applied to, and read from, offscreen top-level windows,
-// whose frames the offscreen platform draws once they are shown.
+// whose frames the offscreen platform draws once they are shown, on the two
+// screens the tests' platform configuration gives.
 #include "app/ui/RestoreWindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -40,70 +42,58 @@ QMargins frameOf(const QWidget& window) {
           outer.bottom() - inner.bottom()};
 }
 
-TEST(RestoreWindowPlacement, APlaceOffTheScreenShowsTheWholeFrameAndOneOnItIsKept) {
-  const QRect work = workArea();
-  ASSERT_GT(work.width(), 400);
-  ASSERT_GT(work.height(), 300);
+TEST(RestoreWindowPlacement, APlaceKeepsItsSizeAndMovesOnlyAsFarAsItsTitleBarNeedsToBeReached) {
+  // Two screens side by side (TwoScreens.json): 1024x768, and 1280x1024 on its right.
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_EQ(screens.size(), 2);
+  const QRect left = screens[0]->availableGeometry();
+  const QRect right = screens[1]->availableGeometry();
+  ASSERT_EQ(left.topRight() + QPoint(1, 0), right.topLeft());
+  ASSERT_GT(right.height(), left.height());
   QWidget window;
-  window.setGeometry(work.x() + 50, work.y() + 50, 60, 40);
+  window.setGeometry(left.x() + 50, left.y() + 50, 60, 40);
   window.show();
   const QMargins frame = frameOf(window);
   ASSERT_GT(frame.top(), 0);
-  const int right = work.x() + work.width();
-  const int bottom = work.y() + work.height();
-  const QPoint inside(work.x() + frame.left(), work.y() + frame.top());
+  const int m = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+  const int end = right.x() + right.width();
   struct Row {
     const char* why;
     QRect stored;
-    QRect expected;
+    QPoint frameAt;
   };
   const Row rows[] = {
-      {"inside", QRect(work.x() + 10, work.y() + 20, 300, 200),
-       QRect(work.x() + 10, work.y() + 20, 300, 200)},
-      {"contents at the top: the title bar above the area", QRect(work.x() + 10, work.y(), 300, 200),
-       QRect(work.x() + 10, inside.y(), 300, 200)},
-      {"mostly left of the area", QRect(work.x() - 299, work.y() + 20, 300, 200),
-       QRect(inside.x(), work.y() + 20, 300, 200)},
-      {"mostly right of the area", QRect(right - 1, work.y() + 20, 300, 200),
-       QRect(right - frame.right() - 300, work.y() + 20, 300, 200)},
-      {"above the area", QRect(work.x() + 10, work.y() - 150, 300, 200),
-       QRect(work.x() + 10, inside.y(), 300, 200)},
-      {"below the area", QRect(work.x() + 10, bottom - 1, 300, 200),
-       QRect(work.x() + 10, bottom - frame.bottom() - 200, 300, 200)},
-      {"on a monitor that is gone, up and right", QRect(right + 4000, work.y() - 5000, 300, 200),
-       QRect(right - frame.right() - 300, inside.y(), 300, 200)},
-      {"larger than the area", QRect(work.x() - 40, work.y() - 40, work.width() + 90, work.height() + 90),
-       work.marginsRemoved(frame)},
+      {"across the two screens", QRect(900, 100, 400, 300), {}},
+      {"below the left screen, on the taller right one", QRect(900, 900, 400, 300), {}},
+      {"partly off the left edge", QRect(left.x() - 250, 100, 300, 200), {}},
+      {"partly off the right edge", QRect(end - 100, 100, 300, 200), {}},
+      {"larger than both screens", QRect(10, 20, 3000, 2000), {}},
+      {"beyond the right edge", QRect(end + 40, 100, 300, 200), QPoint(end - m, 100 - frame.top())},
+      {"the title bar above the screen", QRect(900, 0, 400, 300), QPoint(900 - frame.left(), 0)},
+      {"below the right screen", QRect(1500, 1030, 300, 200), QPoint(1500 - frame.left(), 1024 - m)},
+      {"on a monitor that is gone, up and left", QRect(-4000, -5000, 300, 200),
+       QPoint(left.x() - frame.left() - 300 - frame.right() + m, 0)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     ASSERT_TRUE(restore(
         window, placementAt(row.stored.x(), row.stored.y(), row.stored.width(), row.stored.height())));
-    EXPECT_EQ(row.expected, window.geometry());
-    EXPECT_TRUE(work.contains(window.frameGeometry()));
+    EXPECT_EQ(window.size(), row.stored.size());
+    EXPECT_EQ(window.frameGeometry().topLeft(),
+              row.frameAt.isNull() ? row.stored.topLeft() - QPoint(frame.left(), frame.top()) : row.frameAt);
   }
 }
 
-TEST(RestoreWindowPlacement, APlaceOffTheScreenIsStoredAsItComesBack) {
+TEST(RestoreWindowPlacement, ThePlacementStoredIsTheWindowsOwnWhereverItWasLeft) {
   const QRect work = workArea();
   QWidget window;
   window.setGeometry(work.x() + 30, work.y() + 40, 320, 240);
   window.show();
-  const QMargins frame = frameOf(window);
   EXPECT_EQ(placementAt(work.x() + 30, work.y() + 40, 320, 240), GetWindowPlacement(&window));
-
-  // Dragged up and left, its title bar off the screen.
+  // Dragged up and left, its title bar off the screen: stored as it is.
   window.move(work.x() - 100, work.y() - 80);
-  const WindowPlacement stored = GetWindowPlacement(&window);
-  const QRect contents(stored.x, stored.y, stored.width, stored.height);
-  EXPECT_EQ(contents.size(), QSize(320, 240));
-  EXPECT_EQ(contents.marginsAdded(frame).topLeft(), work.topLeft());
-
-  QWidget other;
-  other.show();
-  ASSERT_TRUE(restore(other, stored));
-  EXPECT_EQ(other.geometry(), contents);
-  EXPECT_EQ(GetWindowPlacement(&other), stored);
+  EXPECT_EQ(GetWindowPlacement(&window),
+            placementAt(window.x() + frameOf(window).left(), window.y() + frameOf(window).top(), 320, 240));
 }
 
 TEST(RestoreWindowPlacement, UseCurrentSizeKeepsTheWindowsSize) {

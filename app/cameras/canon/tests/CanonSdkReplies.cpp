@@ -329,14 +329,14 @@ void Event(CanonCD_Wr& camera, FakeCanonSdk& sdk, StatusSink& sink) {
   if (event & cd::kEventIgnoredBit) {
   } else if ((eventClass == 0 || eventClass == 0x20000) && code == 1) {
     if (hasWord)
-      expected.emplace_back(CanonCD_Wr::kStatusBattery, CanonCD_Wr::MapCanonBatteryLevel(word));
+      expected.emplace_back(tarsel::core::StatusBattery, CanonCD_Wr::MapCanonBatteryLevel(word));
   } else if (eventClass == 0 && (code == 0x1E || code == 0x1B)) {
-    expected.emplace_back(code == 0x1E ? CanonCD_Wr::kStatusShutterButton : CanonCD_Wr::kStatusCameraEvent,
+    expected.emplace_back(code == 0x1E ? tarsel::core::StatusRepeatShot : tarsel::core::StatusCameraEvent,
                           hasWord ? word : 0);
   } else if (eventClass == 0x20000 && code == 5) {
     expectedAnswer = cd::kAnswerStayAwake;
   } else if (eventClass == 0x40000 && code == 1) {
-    expected.emplace_back(CanonCD_Wr::kStatusBattery, CanonCD_Wr::kBatteryEmpty);
+    expected.emplace_back(tarsel::core::StatusBattery, CanonCD_Wr::kBatteryEmpty);
   }
   Check(answer == expectedAnswer, "an event answered other than its kind says");
   Check(sink.statuses == expected, "an event handed on other than its data says");
