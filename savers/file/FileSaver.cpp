@@ -16,6 +16,7 @@
 #include "savers/file/FileSaverTexts.h"
 #include "savers/file/PictureFile.h"
 #include "savers/file/PostProcessCommand.h"
+#include "savers/file/SaveStartFolder.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -92,7 +93,8 @@ void DirectSave(ISaveInfo& info, IPictureFromCamera& picture, ITarselSettings* s
 int InteractiveSave(QWidget* owner, ISaveInfo& info, IPictureFromCamera& picture, ITarselSettings* settings) {
   const std::string proposed = ProposedName(info, picture);
   const std::string target = textOf(info.GetTargetFolder());
-  const std::string start = target.empty() ? FileSaverSettings::Load(settings).lastUsedSavePicDir : target;
+  const FileSaverSettings values = FileSaverSettings::Load(settings);
+  const std::string start = SaveStartFolder({target, values.lastUsedSavePicDir}, values);
   const QString extension = QString::fromLatin1(textOf(picture.GetExtension()).c_str());
 
   plainui::PlainSaveDialog dialog(owner, qtText(start));
