@@ -7,9 +7,9 @@
 #include "hostapi/IPictureFromCamera.h"
 #include "hostapi/ISaveInfo.h"
 #include "hostapi/TarselSaverPlugin.h"
+#include "plainui/PlainMessageBox.h"
 #include "plainui/PlainSaveDialog.h"
 #include "platform/Win32Error.h"
-#include "savers/common/PlainTextBox.h"
 #include "savers/common/SaverNaming.h"
 #include "savers/common/UiThread.h"
 #include "savers/file/FileSaverSettings.h"
@@ -134,8 +134,9 @@ int ProcessError(QWidget* owner, ISaveInfo& info, const _brantel_take_error& err
 
   int answer = QMessageBox::Cancel;
   const auto ask = [&] {
-    answer = AskAsPlainText(owner, QMessageBox::Question, QString::fromLatin1(String(IDS_CAPTION)),
-                            qtText(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    answer =
+        plainui::PlainMessageBox::ask(owner, QMessageBox::Question, QString::fromLatin1(String(IDS_CAPTION)),
+                                      qtText(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   };
   if (!RunOnUserInterfaceThread(ask))
     return kSaverSkipPicture;

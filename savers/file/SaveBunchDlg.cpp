@@ -5,6 +5,7 @@
 #include "hostapi/IPictureFromCamera.h"
 #include "hostapi/ISaveInfo.h"
 #include "hostapi/ITarselSettings.h"
+#include "plainui/PlainMessageBox.h"
 #include "platform/SafeFileName.h"
 #include "platform/Win32Error.h"
 #include "savers/common/SaverNaming.h"
@@ -117,9 +118,9 @@ void CSaveBunchDlg::SaveSeries() {
   }
   if (!IsDirExist(folder.c_str())) {
     QApplication::restoreOverrideCursor();
-    const auto answer = QMessageBox::question(this, QString::fromLatin1(String(IDS_CAPTION)),
-                                              QString::fromLatin1(String(IDS_CREATE_TARGET_FOLDER)),
-                                              QMessageBox::Ok | QMessageBox::Cancel);
+    const int answer = tarsel::plainui::PlainMessageBox::ask(
+        this, QMessageBox::Question, QString::fromLatin1(String(IDS_CAPTION)),
+        QString::fromLatin1(String(IDS_CREATE_TARGET_FOLDER)), QMessageBox::Ok | QMessageBox::Cancel);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (answer != QMessageBox::Ok) {
       m_folder->setFocus();

@@ -1,7 +1,7 @@
 """CI's own guards: the skip check against JUnit text as ctest writes it, the
 whole-program runner's environment, its check that CTest runs every case a
 program lists, the registration of GoogleTest and python tests in a CMake
-project of the test's own, the banned-function check, and the CI script
+project of the test's own, the banned-function and plain-box checks, and the CI script
 running the README's test command with every step able to fail it."""
 import importlib.util
 import json
@@ -182,23 +182,39 @@ class Registration(unittest.TestCase):
 
 
 class CheckSource(unittest.TestCase):
-    def test_banned_functions_are_refused_qualified_or_not(self):
+    # The lines of part.cpp (allowed, then banned) that check-source.sh refuses, in a scratch
+    # repository that also holds `others` (path: text).
+    def refused(self, allowed, banned, others=None):
         with tempfile.TemporaryDirectory() as repo:
             os.makedirs(os.path.join(repo, "tools"))
             shutil.copy(os.path.join(TOOLS, "check-source.sh"), os.path.join(repo, "tools"))
             write(os.path.join(repo, "tools", "check-includes.py"), "")
-            banned = ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
-                      "long b = atol(text);"]
-            allowed = ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);",
-                       "mystd::atoi(x);"]
             write(os.path.join(repo, "part.cpp"), "\n".join(allowed + banned) + "\n")
+            for path, text in (others or {}).items():
+                os.makedirs(os.path.join(repo, os.path.dirname(path)), exist_ok=True)
+                write(os.path.join(repo, path), text)
             subprocess.run(["git", "init", "-q", repo], check=True)
             subprocess.run(["git", "-C", repo, "add", "."], check=True)
             done = subprocess.run(["bash", os.path.join(repo, "tools", "check-source.sh")], stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, text=True)
-            self.assertEqual(done.returncode, 1, done.stdout)
+            self.assertEqual(done.returncode, 1 if banned else 0, done.stdout)
             hits = [line.split(":", 2)[1] for line in done.stdout.splitlines() if line.startswith("part.cpp:")]
             self.assertEqual(hits, [str(n) for n in range(len(allowed) + 1, len(allowed) + len(banned) + 1)])
+
+    def test_banned_functions_are_refused_qualified_or_not(self):
+        self.refused(["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);", "mystd::atoi(x);"],
+                     ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
+                      "long b = atol(text);"])
+
+    def test_only_the_plain_boxes_and_file_dialogs_may_show_names(self):
+        plain = {"plainui/PlainMessageBox.cpp": "QMessageBox box(icon, title, text);\nQMessageBox::about(p, t, x);\n"}
+        self.refused(["plainui::PlainMessageBox::ask(this, QMessageBox::Warning, t, x, QMessageBox::Ok);",
+                      "dialog.setOption(QFileDialog::ReadOnly);", "void choose(QFileDialog& dialog);",
+                      "AnswerDialog<QMessageBox>([](QMessageBox& box) {});"],
+                     ["QMessageBox::warning(this, caption, text);", "if (QMessageBox::question(this, c, t) == 1)",
+                      "QString f = QFileDialog::getOpenFileName(this);", "QFileDialog dialog(owner);",
+                      "auto* box = new QMessageBox(this);"], plain)
+        self.refused(["int x = 0;"], [], plain)
 
 
 class CiScript(unittest.TestCase):
