@@ -3,13 +3,11 @@
 #include "plainui/PlainMessageBox.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 namespace tarsel::plainui {
 
 PlainSaveDialog::PlainSaveDialog(QWidget* parent, const QString& folder, const QString& filter)
-    : QFileDialog(parent, QString(), folder, filter) {
-  setOption(QFileDialog::DontUseNativeDialog);
+    : PlainFileDialog(parent, folder, filter) {
   setOption(QFileDialog::DontConfirmOverwrite);
   setAcceptMode(QFileDialog::AcceptSave);
   setFileMode(QFileDialog::AnyFile);
@@ -23,16 +21,8 @@ void PlainSaveDialog::accept() {
     // The file dialog's own words, in the user's language where Qt has them.
     const QString text =
         QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(chosen.fileName());
-    // On the heap: closing the dialog's owner while the question waits
-    // deletes the question with the dialog, and must not delete a stack object.
-    const QPointer<QMessageBox> box = new PlainMessageBox(QMessageBox::Warning, windowTitle(), text,
-                                                          QMessageBox::Yes | QMessageBox::No, this);
-    box->setDefaultButton(QMessageBox::No);
-    const int answer = box->exec();
-    if (!box)
-      return;
-    delete box.data();
-    if (answer != QMessageBox::Yes)
+    if (PlainMessageBox::ask(this, QMessageBox::Warning, windowTitle(), text,
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
       return;
   }
   QFileDialog::accept();

@@ -1,17 +1,16 @@
-// The save dialog of the program and the saver plug-ins: a file dialog that
-// asks itself, with the file's name shown as written, whether to replace a
-// file that exists. The file dialog's own question reads the name as markup,
-// so a file that another user left in a shared folder, named like an image
-// tag, would make the question load or allocate whatever the tag asks for.
-// Always the dialog drawn by Qt, which calls this question; a native one
-// would ask in its own way. User-interface thread only.
+// The save dialog of the program and the saver plug-ins: a plain file
+// dialog that asks itself, with the file's name shown as written, whether to
+// replace a file that exists. The file dialog's own question reads the name
+// as markup, so a file that another user left in a shared folder, named like
+// an image tag, would make the question load or allocate whatever the tag
+// asks for. User-interface thread only.
 #pragma once
 
-#include <QFileDialog>
+#include "plainui/PlainFileDialog.h"
 
 namespace tarsel::plainui {
 
-class PlainSaveDialog : public QFileDialog {
+class PlainSaveDialog : public PlainFileDialog {
 public:
   explicit PlainSaveDialog(QWidget* parent, const QString& folder = QString(),
                            const QString& filter = QString());

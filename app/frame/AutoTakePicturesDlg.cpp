@@ -13,12 +13,12 @@
 #include "app/ui/MessageQuestion.h"
 #include "env/HtmlHelp.h"
 #include "env/TarselFileTime.h"
+#include "plainui/PlainFileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -253,8 +253,8 @@ void CAutoTakePicturesDlg::Browse() {
   if (m_options.chooseScheduleFile) {
     chosen = m_options.chooseScheduleFile(current);
   } else {
-    chosen = QFileDialog::getOpenFileName(this, QString(), current.isEmpty() ? QString() : current,
-                                          tr("Text Files (*.txt *.TXT)"));
+    chosen = tarsel::plainui::PlainFileDialog::chooseFile(this, QString(), current,
+                                                          tr("Text Files (*.txt *.TXT)"));
   }
   if (chosen.isEmpty())
     return;

@@ -39,6 +39,8 @@
 
 #include <iterator>
 #include <new>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 using namespace tarsel::frame::detail;
@@ -91,9 +93,11 @@ CChildFrame::CChildFrame(IChildFrameSite* site, Options options, QWidget* parent
   RegisterCommands();
 }
 
-void CChildFrame::RequestHostStop() {
-  if (m_host)
-    m_host->RequestStop();
+void CChildFrame::RequestHostStop(bool closingWithoutAsking) {
+  if (!m_host)
+    return;
+  m_host->RequestStop([](ICameraHiLevel& camera, std::stop_token) { camera.LcdOff(); },
+                      closingWithoutAsking ? std::optional(m_options.hostStopWithoutAsking) : std::nullopt);
 }
 
 ITarselSettings* CChildFrame::GetSettings() const {
@@ -117,10 +121,9 @@ CChildFrame::~CChildFrame() {
   // still reach the save queue; every synchronized take gets its answer),
   // without boxes.
   tarsel::ui::Quietly([&] { QCoreApplication::sendPostedEvents(this, WM_TARSEL_CAMERA_STATUS); });
-  tarsel::ui::Quietly([&] {
-    if (ICameraHiLevel* camera = GetCamera())
-      camera->LcdOff();
-  });
+  // The camera's monitor goes off on its worker, after the job in hand: the
+  // window never waits on the camera here (a take in hand can take seconds).
+  tarsel::ui::Quietly([&] { RequestHostStop(); });
   // The camera's dialog goes with its window, before its host can drop the
   // camera on another thread.
   tarsel::ui::Quietly([&] {

@@ -83,6 +83,9 @@ class CWaitEvent;
 // Time-outs of a camera window (tests shorten them).
 struct ChildFrameOptions {
   std::chrono::milliseconds hostStopDeadline{30000};
+  // What a close that cannot ask waits for the camera's worker: the whole
+  // end after such a request has a second.
+  std::chrono::milliseconds hostStopWithoutAsking{400};
   std::chrono::milliseconds hostStartWait{2000};
   // First battery check after a session starts, then the interval.
   std::chrono::milliseconds firstBatteryCheck{1000};
@@ -116,8 +119,10 @@ public:
   bool ReconnectCamera(ICameraHiLevel* fresh);
   void MarkDisconnected();
   // Asks the camera host's worker to stop, so that the windows the frame
-  // closes together wait for their workers under one deadline.
-  void RequestHostStop();
+  // closes together wait for their workers under one deadline; the worker
+  // switches the camera's monitor off after its job in hand. A close that
+  // cannot ask waits less for it (hostStopWithoutAsking).
+  void RequestHostStop(bool closingWithoutAsking = false);
   // One camera's part of an all-cameras take; the ticket names its place.
   void QueueSynchronizedTake(tarsel::host::CSyncTakeTicket ticket, const ICamExtraCommand* command);
   void OfferCapabilityDetection();

@@ -4,10 +4,9 @@
 #include "env/BrantelTakeError.h"
 #include "env/ErrorReport.h"
 #include "env/FileSystem.h"
+#include "plainui/PlainFileDialog.h"
 #include "platform/FileIo.h"
 #include "platform/Win32Error.h"
-
-#include <QFileDialog>
 
 #include <cerrno>
 
@@ -39,7 +38,7 @@ DiagnosticsReport& ProgramDiagnosticsReport() {
 }
 
 QString ChooseDiagnosticsFile(QWidget* owner) {
-  QFileDialog dialog(owner);
+  plainui::PlainFileDialog dialog(owner);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   // The report is added to the end of a file that exists, which nothing
   // replaces: no question (whose words would be wrong, and which would read

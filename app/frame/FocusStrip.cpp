@@ -11,10 +11,10 @@
 #include "env/BrantelTakeError.h"
 #include "env/FormatStdString.h"
 #include "hostapi/ICamExtraCommand.h"
+#include "plainui/PlainFileDialog.h"
 #include "platform/FileIo.h"
 #include "platform/SafeFileName.h"
 
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -291,8 +291,7 @@ void CFocusStrip::ChooseFolderAndSave(QWidget* owner) {
   if (folderHook()) {
     chosen = folderHook()(title, start);
   } else {
-    chosen = QFileDialog::getExistingDirectory(owner, title, start,
-                                               QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    chosen = tarsel::plainui::PlainFileDialog::chooseFolder(owner, title, start);
   }
   if (chosen.isEmpty())
     return;

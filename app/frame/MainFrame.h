@@ -208,8 +208,9 @@ public:
   // session's end). The first one that may ask writes the pictures it asks
   // about into the rescue folder, closes the open boxes and dialogs (as
   // their Cancel does), then closes the frame as File > Exit does, asking
-  // about unsaved pictures; a later one, or one that may not ask, closes
-  // without asking. The frame closes once the boxes are gone.
+  // about unsaved pictures; a later one, or one that may not ask, rescues
+  // the unsaved pictures at once, stops the camera workers with a short
+  // wait and closes without asking. The frame closes once the boxes are gone.
   void RequestClose(bool mayAsk);
   // The frame has closed (its windows and cameras are gone).
   bool IsClosed() const { return m_destroyed; }

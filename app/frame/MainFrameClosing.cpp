@@ -22,8 +22,16 @@ void CMainFrame::RequestClose(bool mayAsk) {
   if (m_destroyed)
     return;
   const bool first = !std::exchange(m_closeRequested, true);
-  if (!mayAsk || !first)
+  if (!mayAsk || !first) {
     CloseWithoutAsking();
+    // Nobody answers: the pictures go to disk before anything else, then
+    // every camera's worker winds down at once, with the short wait of such
+    // a close, while the boxes and the frame close.
+    tarsel::ui::Quietly([&] { RescueUnsavedPictures(); });
+    emit unsavedPicturesRescued();
+    for (CChildFrame* window : CameraWindows())
+      tarsel::ui::Quietly([&] { window->RequestHostStop(true); });
+  }
   // Whoever asked may not wait for the answer (a kill follows a termination
   // request): the pictures the question is about are on disk before it is
   // asked. "Yes" that saves them, or "No", removes the copies again.

@@ -171,6 +171,7 @@ bool CConnectedCameraHost::Start(QObject* receiver, HWND window) {
     m_worker = std::jthread([core = m_core, started](std::stop_token stop) {
       started->set_value();
       WorkerLoop(stop, *core);
+      core->RunFarewell(stop);
       const std::lock_guard<std::mutex> guard(core->lock);
       core->finished = true;
       core->finishedChanged.notify_all();
@@ -454,10 +455,17 @@ bool CConnectedCameraHost::AnyWorkerAbandoned() {
   return g_anyAbandoned.load();
 }
 
-void CConnectedCameraHost::RequestStop() {
+void CConnectedCameraHost::RequestStop(CameraCall farewell,
+                                       std::optional<std::chrono::milliseconds> deadline) {
   if (m_stopped || m_stopBy)
     return;
-  m_stopBy = std::chrono::steady_clock::now() + m_stopDeadline;
+  m_stopWait = deadline.value_or(m_stopDeadline);
+  m_stopBy = std::chrono::steady_clock::now() + m_stopWait;
+  {
+    const std::lock_guard<std::mutex> guard(m_core->lock);
+    m_core->farewell = std::move(farewell);
+  }
+  m_core->stopping = true;
   if (m_worker.joinable())
     m_worker.request_stop();
 }
@@ -484,6 +492,7 @@ void CConnectedCameraHost::Stop() {
     m_core.reset();
     return;
   }
+  m_core->stopping = true;
   m_worker.request_stop();
   bool ended = false;
   {
@@ -492,6 +501,9 @@ void CConnectedCameraHost::Stop() {
   }
   if (ended) {
     m_worker.join();
+    // A worker that ended before the farewell was given leaves it here; the
+    // camera is idle now.
+    m_core->RunFarewell({});
     m_core.reset();
     return;
   }
@@ -508,7 +520,7 @@ void CConnectedCameraHost::Stop() {
     take->Arrive(slot);
     take->Complete(slot, E_FAIL);
   }
-  WriteErrorInfo(("A camera worker did not stop within " + std::to_string(m_stopDeadline.count()) +
+  WriteErrorInfo(("A camera worker did not stop within " + std::to_string(m_stopWait.count()) +
                   " ms; it was left to end on its own.")
                      .c_str());
   m_worker.detach();

@@ -35,7 +35,9 @@
 //
 // Stop (the destructor): the window stops receiving, the worker is asked to
 // stop (a request that stays, so a wait inside a job ends too), queued jobs
-// are dropped unrun, and the thread is joined within the stop deadline
+// are dropped unrun, the farewell given to RequestStop runs after the job in
+// hand (a take in hand leaves its picture on the card: the window that would
+// hold it is going), and the thread is joined within the stop deadline
 // (30000 ms unless set). A worker still busy then is left to finish on its
 // own: it keeps the camera and everything else it uses alive and deletes
 // them when it ends; the error log records it. No thread is ever killed.
@@ -181,8 +183,12 @@ public:
 
   // Asks the worker to stop without waiting for it, and starts the stop
   // deadline now: a window closing with others asks all first, so hosts
-  // that hang share one deadline instead of adding theirs up.
-  void RequestStop();
+  // that hang share one deadline instead of adding theirs up. `farewell`
+  // (the window's last word to its camera) runs on the worker once its job
+  // in hand ends, so the user-interface thread never waits on the camera
+  // for it; `deadline`, when given, replaces the host's own stop deadline
+  // (a close that cannot ask waits less). Later calls do nothing.
+  void RequestStop(CameraCall farewell = {}, std::optional<std::chrono::milliseconds> deadline = {});
   // Ends the worker as the destructor does; later calls do nothing.
   void Stop();
   // True when this host's worker missed its stop deadline.
@@ -206,6 +212,8 @@ private:
              CameraCall call = {}, bool keepForSave = false, CardPicture erase = {});
 
   const std::chrono::milliseconds m_stopDeadline;
+  // What this stop waits: the stop deadline, or what RequestStop gave.
+  std::chrono::milliseconds m_stopWait{m_stopDeadline};
   const std::chrono::milliseconds m_startWait;
   std::shared_ptr<HostCore> m_core;
   std::jthread m_worker;

@@ -14,8 +14,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 namespace tarsel::host {
 
@@ -40,6 +42,12 @@ struct HostCore : public _ISdkCallback {
   // The camera reported loading progress since the last job ended; any
   // thread the camera calls back on sets it.
   std::atomic<bool> loadingShown{false};
+  // The host asked the worker to stop: a take in hand keeps its picture on
+  // the card, since nobody will hold it.
+  std::atomic<bool> stopping{false};
+  // The window's last call on the camera, run once after the last job
+  // (under `lock` until taken).
+  std::function<void(ICameraHiLevel&, std::stop_token)> farewell;
 
   ~HostCore() {
     try {
@@ -50,6 +58,24 @@ struct HostCore : public _ISdkCallback {
   }
 
   void OnStatus(std::int32_t code, std::intptr_t argument) override { Post(code, argument); }
+
+  // Runs the farewell once, if one was given and not run yet; what it
+  // throws is dropped (the camera is being left either way).
+  void RunFarewell(std::stop_token stop) {
+    std::function<void(ICameraHiLevel&, std::stop_token)> call;
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      call = std::move(farewell);
+      farewell = nullptr;
+    }
+    if (!call || !camera)
+      return;
+    try {
+      call(*camera, stop);
+    } catch (...) {
+      // The camera is left either way.
+    }
+  }
 
   std::shared_ptr<EventSink> currentSink() {
     const std::lock_guard<std::mutex> guard(lock);

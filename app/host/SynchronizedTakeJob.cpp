@@ -43,7 +43,7 @@ bool SynchronizedTake(HostCore& core, CameraJob& job, std::stop_token stop) {
       ThrowIfFailed(camera.FirePreparedCapture());
       core.PostOrThrow(StatusMessage, IDS_DOWNLOADING_PICTURE);
       const std::uint32_t value = job.command ? job.command->GetOption() : 0;
-      card = TransferTaken(camera, *picture, value, job.keepForSave);
+      card = TransferTaken(camera, *picture, value, job.keepForSave || core.stopping);
     } catch (...) {
       failure = std::current_exception();
     }

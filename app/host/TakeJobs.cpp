@@ -25,7 +25,7 @@ void TakePicture(HostCore& core, CameraJob& job) {
                   }
                   ThrowIfFailed(camera.Capture(value, false));
                   core.PostOrThrow(StatusMessage, IDS_DOWNLOADING_PICTURE);
-                  return TransferTaken(camera, picture, value, job.keepForSave);
+                  return TransferTaken(camera, picture, value, job.keepForSave || core.stopping);
                 });
 }
 

@@ -1,18 +1,18 @@
-// The bound on what is left of the program's end once a close that could
-// not ask has put the unsaved pictures on disk: plug-ins ending, camera
-// workers and other threads joining may take at most `limit` (a second)
-// from then on. Past it the error log says so and the process ends at once
-// (std::_Exit), as a kill would end it, with nothing lost: every
-// picture is saved or in the rescue folder by then.
+// The bound on a program's end that nobody can answer (a second termination
+// request, a hang-up, the session's end): from the request on, the whole
+// end may take `limit` (a second), the toolkit's and the libraries' own
+// shut-down at exit included. Past it the error log says so, and once the
+// unsaved pictures are on disk (Rescued) the process ends at once
+// (std::_Exit), as a kill would end it, with nothing lost; until then it
+// waits for them, however long the rescue takes.
 //
-// Threads: Arm and the destructor on the user-interface thread; the
-// deadline waits on a thread of its own, which the destructor ends.
+// Threads: Start, Rescued and the destructor on the user-interface thread;
+// the deadline waits on a thread of its own, which keeps its state and stays
+// until the process ends, so static destructors and exit() are bounded too.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace tarsel::program {
 
@@ -23,15 +23,18 @@ public:
   EndDeadline(const EndDeadline&) = delete;
   EndDeadline& operator=(const EndDeadline&) = delete;
 
-  // Starts the deadline; later calls do nothing.
-  void Arm();
+  // The request to end without asking came: the time starts; later calls do nothing.
+  void Start();
+  // The unsaved pictures are on disk (or there were none to rescue).
+  void Rescued();
+  bool Started() const;
+  std::chrono::milliseconds Limit() const { return m_limit; }
 
 private:
+  struct State;
+
   const std::chrono::milliseconds m_limit;
-  std::mutex m_lock;
-  std::condition_variable m_ended;
-  bool m_done = false;
-  std::thread m_waiter;
+  std::shared_ptr<State> m_state;
 };
 
 } // namespace tarsel::program

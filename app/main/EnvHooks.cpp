@@ -39,10 +39,9 @@ private:
 };
 
 void showMessageBox(QWidget* parent, const QString& text, const QString& caption, MessageBoxIcon icon) {
-  tarsel::plainui::PlainMessageBox box(icon == MessageBoxIcon::Error ? QMessageBox::Critical
-                                                                     : QMessageBox::Information,
-                                       caption, text, QMessageBox::Ok, parent);
-  box.exec();
+  tarsel::plainui::PlainMessageBox::ask(
+      parent, icon == MessageBoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
+      QMessageBox::Ok);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Qt side of TarselEnv's hooks, installed for as long as the object
-// lives: ReportError's box becomes a QMessageBox and CHtmlHelp's pages show
-// in the program's help window (tarsel::ui::HelpWindow).
+// lives: ReportError's box becomes the plain box (PlainMessageBox::ask) and
+// CHtmlHelp's pages show in the program's help window (tarsel::ui::HelpWindow).
 //
 // Threads: construct and destroy on the user-interface thread. The hooks may
 // be called from any thread: on the user-interface thread they act at once
@@ -27,7 +27,7 @@ class EnvHooks : public QObject {
   Q_OBJECT
 
 public:
-  // Draws one box; empty: a modal QMessageBox.
+  // Draws one box; empty: the plain box, modal.
   using ShowBox =
       std::function<void(QWidget* parent, const QString& text, const QString& caption, MessageBoxIcon icon)>;
 

@@ -1,3 +1,35 @@
+// Every way Tarsel ends, and where each puts the unsaved pictures on disk.
+// A held picture (no card keeps it: a Canon picture, a picture moved off its
+// card) is in the rescue folder from its arrival in its window (its
+// write-ahead copy); the others are on their cameras' cards. The next start
+// says where rescued pictures wait (CMainFrame::TellRescuedPictures).
+//
+// - The user closes the main window (File > Exit, the window's close box):
+//   CMainFrame::closeEvent asks about unsaved pictures; Yes saves them, No
+//   gives them up (their copies go), Cancel keeps the program running. The
+//   program ends with the frame, though a help or tool window is open.
+// - A first SIGTERM or SIGINT (onTerminationRequest): as if the user closed
+//   the window, asking; the open boxes and dialogs end first, and the
+//   pictures the question is about are written to the rescue folder before
+//   it is asked, since a kill may follow (CMainFrame::RequestClose).
+// - A second SIGTERM or SIGINT, a SIGHUP (the terminal or service went:
+//   nobody can answer) and the end of the session (onSessionEnd) end without
+//   asking (endWithoutAsking): RequestClose(false) rescues every unsaved
+//   picture at once, then winds the camera workers down with a short wait;
+//   the whole end, exit() included, has a second from the request
+//   (EndDeadline: past it the error log says so and the process ends once
+//   the pictures are on disk). What the frame could not rescue before the
+//   event loop ended is rescued after it (rescueWhatTheFrameLeft).
+// - The display goes away: the toolkit ends the process with exit() from
+//   inside the event loop; the pictures are rescued when it reports the
+//   broken connection (watchForBrokenDisplay), before it calls exit().
+// - Another exit() from inside the event loop (a library gives up): the
+//   handler that exit() runs rescues (ExitRescue, rescueAtExit).
+// - A crash, kill -9, the OOM killer, a power cut: nothing runs; the
+//   pictures are where the first lines say.
+// - A start-up that fails has no pictures; the exit code says it failed.
+// - A camera worker that missed its stop deadline still runs at the end:
+//   the process ends without static destructors (std::quick_exit).
 #include "app/main/ProgramMain.h"
 
 #include "app/host/ConnectedCameraHost.h"
@@ -23,6 +55,8 @@
 #include <utility>
 
 namespace {
+
+using tarsel::program::EndDeadline;
 
 // Without a display the program still runs, on the offscreen platform, so
 // it can be driven remotely and ended by a signal.
@@ -64,12 +98,105 @@ void chooseOffscreenWithoutDisplay() {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// What the ways of ending share while the event loop runs.
+struct ProgramEnd {
+  CTarselMApp& app;
+  EndDeadline& deadline;
+  int requests = 0;
+};
+
+// A close that cannot ask: the pictures go to disk first, the whole end is
+// bounded from now on, and the event loop is left after half the bound
+// whatever still runs in it.
+void endWithoutAsking(ProgramEnd& end) {
+  end.deadline.Start();
+  QTimer::singleShot(end.deadline.Limit() / 2, qApp, &QCoreApplication::quit);
+  CMainFrame* frame = end.app.MainFrame();
+  if (frame && !frame->IsClosed()) {
+    frame->RequestClose(false);
+    return;
+  }
+  // The frame is gone already: nothing is left to rescue.
+  end.deadline.Rescued();
+  QCoreApplication::quit();
+}
+
+// SIGTERM, SIGINT, SIGHUP: the first request asks about unsaved pictures,
+// open boxes or not; a second one, or a hang-up, cannot ask.
+void onTerminationRequest(ProgramEnd& end, int signalNumber) {
+  try {
+    const bool mayAsk = ++end.requests == 1 && signalNumber != SIGHUP;
+    if (mayAsk) {
+      CMainFrame* frame = end.app.MainFrame();
+      if (frame && !frame->IsClosed())
+        frame->RequestClose(true);
+      else
+        QCoreApplication::quit();
+    } else {
+      endWithoutAsking(end);
+    }
+    // After the request: what it wrote to disk is there once this is logged.
+    WriteErrorInfo(TerminationText(signalNumber, mayAsk).c_str());
+  } catch (...) {
+    // Nothing more can be done for a termination request.
+  }
+}
+
+// The session ends: nobody is left to answer.
+void onSessionEnd(ProgramEnd& end) {
+  try {
+    endWithoutAsking(end);
+  } catch (...) {
+    // Nothing more can be done when the session ends.
+  }
+}
+
+// exit() from inside the event loop while the frame is open (the display
+// went away, a library gave up).
+void rescueAtExit(CTarselMApp& app) {
+  CMainFrame* frame = app.MainFrame();
+  if (!frame || frame->IsClosed())
+    return;
+  WriteErrorInfo("Tarsel is ending while its window is open (the display went away); unsaved "
+                 "pictures are rescued first.");
+  frame->RescueUnsavedPictures();
+}
+
+// The event loop ended before the frame could close after a request that
+// cannot ask: the pictures go to disk now.
+void rescueWhatTheFrameLeft(ProgramEnd& end) {
+  if (!end.deadline.Started())
+    return;
+  if (CMainFrame* frame = end.app.MainFrame(); frame && !frame->IsClosed())
+    frame->RescueUnsavedPictures();
+  end.deadline.Rescued();
+}
+
+// Runs the started application until its frame closes or a request ends it.
+int runEventLoop(tarsel::ui::GuardedApplication& application, ProgramEnd& end) {
+  if (CMainFrame* frame = end.app.MainFrame()) {
+    // The program ends with its frame, though a help or tool window is
+    // still open.
+    QObject::connect(frame, &CMainFrame::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(frame, &CMainFrame::unsavedPicturesRescued, &application,
+                     [&end] { end.deadline.Rescued(); });
+  }
+  const tarsel::program::ExitRescue lastChance([&end] { rescueAtExit(end.app); });
+  g_previousMessageHandler = qInstallMessageHandler(watchForBrokenDisplay);
+  const int exitCode = QApplication::exec();
+  qInstallMessageHandler(g_previousMessageHandler);
+  rescueWhatTheFrameLeft(end);
+  return exitCode;
+}
+
 } // namespace
 
 namespace tarsel::program {
 
 int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
   chooseOffscreenWithoutDisplay();
+  // Made before the application: its bound covers the toolkit's end too.
+  EndDeadline deadline;
   tarsel::ui::GuardedApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarsel"));
   QApplication::setOrganizationName(QStringLiteral("drevant"));
@@ -83,87 +210,19 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
 
   int exitCode = 0;
   {
-    // Made first, gone last: it bounds the rest of the end once a close that
-    // could not ask has the unsaved pictures on disk.
-    tarsel::program::EndDeadline endDeadline;
-    bool forced = false;
-    tarsel::program::EnvHooks hooks;
+    EnvHooks hooks;
     CTarselMApp app(std::move(options));
+    ProgramEnd end{app, deadline};
     // Installed for the whole run: a signal during start-up closes the frame
     // as soon as the event loop runs, one during shut-down has nothing left
     // to close and cannot cut the shut-down short.
-    tarsel::program::TerminationSignals terminations;
-    int requests = 0;
-    QObject::connect(&terminations, &tarsel::program::TerminationSignals::terminationRequested, &app,
-                     [&app, &requests, &forced](int signalNumber) {
-                       try {
-                         // The first request asks about unsaved pictures, open
-                         // boxes or not; a second one rescues them and ends, and
-                         // the event loop ends within a second whatever still runs.
-                         // A hang-up (the terminal or the service went) has nobody
-                         // to answer: it is a second request at once.
-                         const bool hangUp = signalNumber == SIGHUP;
-                         const bool mayAsk = ++requests == 1 && !hangUp;
-                         if (!mayAsk) {
-                           forced = true;
-                           QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
-                         }
-                         CMainFrame* frame = app.MainFrame();
-                         if (frame && !frame->IsClosed())
-                           frame->RequestClose(mayAsk);
-                         else
-                           QCoreApplication::quit();
-                         // After the request: what it wrote to disk is there once this is logged.
-                         WriteErrorInfo(TerminationText(signalNumber, mayAsk).c_str());
-                       } catch (...) {
-                         // Nothing more can be done for a termination request.
-                       }
-                     });
-    // The session ends: nobody is left to answer, the unsaved pictures are
-    // rescued and the program ends.
+    TerminationSignals terminations;
+    QObject::connect(&terminations, &TerminationSignals::terminationRequested, &app,
+                     [&end](int signalNumber) { onTerminationRequest(end, signalNumber); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &app,
-                     [&app, &forced](QSessionManager&) {
-                       try {
-                         forced = true;
-                         if (CMainFrame* frame = app.MainFrame())
-                           frame->RequestClose(false);
-                       } catch (...) {
-                         // Nothing more can be done when the session ends.
-                       }
-                     });
-    if (app.InitInstance()) {
-      // The program ends with its frame, though a help or tool window is
-      // still open.
-      if (CMainFrame* frame = app.MainFrame()) {
-        QObject::connect(frame, &CMainFrame::closed, &application, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
-        QObject::connect(frame, &CMainFrame::unsavedPicturesRescued, &application,
-                         [&endDeadline] { endDeadline.Arm(); });
-      }
-      // The display going away ends the process from inside the event loop:
-      // the pictures that exist only here are written first.
-      const tarsel::program::ExitRescue lastChance([&app] {
-        CMainFrame* frame = app.MainFrame();
-        if (!frame || frame->IsClosed())
-          return;
-        WriteErrorInfo("Tarsel is ending while its window is open (the display went away); unsaved "
-                       "pictures are rescued first.");
-        frame->RescueUnsavedPictures();
-      });
-      g_previousMessageHandler = qInstallMessageHandler(watchForBrokenDisplay);
-      exitCode = QApplication::exec();
-      qInstallMessageHandler(g_previousMessageHandler);
-      // The event loop ended before the frame could close (a second request
-      // ends it within a second): the pictures go to disk now, then the rest
-      // of the end is bounded as well.
-      if (CMainFrame* frame = app.MainFrame(); forced && frame && !frame->IsClosed()) {
-        frame->RescueUnsavedPictures();
-        endDeadline.Arm();
-      }
-    } else {
-      // A start-up that failed is not a success, whatever shut-down answers.
-      exitCode = EXIT_FAILURE;
-    }
+                     [&end](QSessionManager&) { onSessionEnd(end); });
+    // A start-up that failed is not a success, whatever shut-down answers.
+    exitCode = app.InitInstance() ? runEventLoop(application, end) : EXIT_FAILURE;
     const int exitInstanceCode = app.ExitInstance();
     if (exitCode == 0)
       exitCode = exitInstanceCode;

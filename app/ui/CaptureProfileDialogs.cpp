@@ -7,7 +7,6 @@
 #include "plainui/PlainSaveDialog.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <string>
@@ -62,8 +61,7 @@ bool SaveCaptureProfileFile(const CCaptureProfileStorage& storage, QWidget* owne
 }
 
 bool OpenCaptureProfileFile(CCaptureProfileStorage& storage, QWidget* owner, ITarselSettings* settings) {
-  QFileDialog dialog(owner, QString(), lastFolder(settings));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  plainui::PlainFileDialog dialog(owner, lastFolder(settings));
   dialog.setFileMode(QFileDialog::ExistingFile);
   const QString chosen = chooseFile(dialog);
   if (chosen.isEmpty())

@@ -4,7 +4,6 @@
 #include "plainui/PlainMessageBox.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <utility>
 
@@ -62,16 +61,9 @@ int FromQt(int button) {
 int AskUser(QWidget* parent, const QString& text, Buttons buttons, Icon icon, const QString& caption) {
   if (const AskUserHook hook = Hook())
     return hook(text, buttons, icon);
-  // On the heap: a parent closed while the question waits (the program ended
-  // by a signal, say) deletes its children, and must not delete a stack object.
-  const QPointer<QMessageBox> box = new plainui::PlainMessageBox(
-      ToQt(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, ToQt(buttons),
-      parent);
-  const int button = box->exec();
-  if (!box)
-    return IDCANCEL;
-  delete box.data();
-  return FromQt(button);
+  return FromQt(plainui::PlainMessageBox::ask(
+      parent, ToQt(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
+      ToQt(buttons)));
 }
 
 int AskUser(QWidget* parent, unsigned stringId, Buttons buttons, Icon icon) {

@@ -2,6 +2,7 @@
 
 #include "env/FileSystem.h"
 #include "hostapi/ISaverSettings.h"
+#include "plainui/PlainMessageBox.h"
 #include "platform/Win32Error.h"
 #include "savers/common/ReportFailures.h"
 #include "savers/file/FileSaver.h"
@@ -109,13 +110,15 @@ bool CPropPage::ApplyValues() {
                                ? std::string()
                                : QFile::encodeName(typed).left(kMaxText - 1).toStdString();
   if (!IsValidCommandLine(command)) {
-    QMessageBox::critical(this, caption(), QString::fromLatin1(String(IDS_BAD_COMMAND_LINE)));
+    tarsel::plainui::PlainMessageBox::ask(this, QMessageBox::Critical, caption(),
+                                          QString::fromLatin1(String(IDS_BAD_COMMAND_LINE)), QMessageBox::Ok);
     return false;
   }
   // An empty root means the per-user data folder: nothing to create.
   if (!root.empty() && !IsDirExist(AbsolutePath(root).c_str())) {
-    if (QMessageBox::question(this, caption(), QString::fromLatin1(String(IDS_CREATE_ROOT_FOLDER)),
-                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (tarsel::plainui::PlainMessageBox::ask(this, QMessageBox::Question, caption(),
+                                              QString::fromLatin1(String(IDS_CREATE_ROOT_FOLDER)),
+                                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
       return false;
     if (!MultiCreateDir(AbsolutePath(root).c_str()))
       ThrowError(static_cast<HRESULT>(GetLastError()), root.c_str());

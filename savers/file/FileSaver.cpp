@@ -7,15 +7,16 @@
 #include "hostapi/IPictureFromCamera.h"
 #include "hostapi/ISaveInfo.h"
 #include "hostapi/TarselSaverPlugin.h"
+#include "plainui/PlainMessageBox.h"
 #include "plainui/PlainSaveDialog.h"
 #include "platform/Win32Error.h"
-#include "savers/common/PlainTextBox.h"
 #include "savers/common/SaverNaming.h"
 #include "savers/common/UiThread.h"
 #include "savers/file/FileSaverSettings.h"
 #include "savers/file/FileSaverTexts.h"
 #include "savers/file/PictureFile.h"
 #include "savers/file/PostProcessCommand.h"
+#include "savers/file/SaveStartFolder.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -92,7 +93,8 @@ void DirectSave(ISaveInfo& info, IPictureFromCamera& picture, ITarselSettings* s
 int InteractiveSave(QWidget* owner, ISaveInfo& info, IPictureFromCamera& picture, ITarselSettings* settings) {
   const std::string proposed = ProposedName(info, picture);
   const std::string target = textOf(info.GetTargetFolder());
-  const std::string start = target.empty() ? FileSaverSettings::Load(settings).lastUsedSavePicDir : target;
+  const FileSaverSettings values = FileSaverSettings::Load(settings);
+  const std::string start = SaveStartFolder({target, values.lastUsedSavePicDir}, values);
   const QString extension = QString::fromLatin1(textOf(picture.GetExtension()).c_str());
 
   plainui::PlainSaveDialog dialog(owner, qtText(start));
@@ -132,8 +134,9 @@ int ProcessError(QWidget* owner, ISaveInfo& info, const _brantel_take_error& err
 
   int answer = QMessageBox::Cancel;
   const auto ask = [&] {
-    answer = AskAsPlainText(owner, QMessageBox::Question, QString::fromLatin1(String(IDS_CAPTION)),
-                            qtText(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    answer =
+        plainui::PlainMessageBox::ask(owner, QMessageBox::Question, QString::fromLatin1(String(IDS_CAPTION)),
+                                      qtText(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   };
   if (!RunOnUserInterfaceThread(ask))
     return kSaverSkipPicture;

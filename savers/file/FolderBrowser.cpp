@@ -1,15 +1,13 @@
 #include "savers/file/FolderBrowser.h"
 
+#include "plainui/PlainFileDialog.h"
 #include "savers/file/FileSaverTexts.h"
-
-#include <QFileDialog>
 
 namespace tarsel::filesaver {
 
 QString BrowseForFolder(QWidget* parent, const QString& current) {
   const QString chosen =
-      QFileDialog::getExistingDirectory(parent, QString::fromLatin1(String(IDS_SELECT_FOLDER)), current,
-                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+      plainui::PlainFileDialog::chooseFolder(parent, QString::fromLatin1(String(IDS_SELECT_FOLDER)), current);
   return chosen.isEmpty() ? current : chosen;
 }
 

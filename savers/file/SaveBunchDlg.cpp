@@ -5,6 +5,7 @@
 #include "hostapi/IPictureFromCamera.h"
 #include "hostapi/ISaveInfo.h"
 #include "hostapi/ITarselSettings.h"
+#include "plainui/PlainMessageBox.h"
 #include "platform/SafeFileName.h"
 #include "platform/Win32Error.h"
 #include "savers/common/SaverNaming.h"
@@ -12,6 +13,7 @@
 #include "savers/file/FileSaverTexts.h"
 #include "savers/file/FolderBrowser.h"
 #include "savers/file/PictureFile.h"
+#include "savers/file/SaveStartFolder.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -73,11 +75,13 @@ CSaveBunchDlg::CSaveBunchDlg(QWidget* parent, ISaveInfo& info, IPictureFromCamer
 
   m_base->setText(QString::fromLocal8Bit(
       SeriesBase(textOf(m_info.GetFilePrefix()), m_info.GetCounter(), m_info.GetNumDigits()).c_str()));
+  FileSaverSettings values;
   try {
-    m_folder->setText(QString::fromLocal8Bit(FileSaverSettings::Load(settings).lastUsedSavePicDir.c_str()));
+    values = FileSaverSettings::Load(settings);
   } catch (...) {
-    // No remembered folder: the user types or chooses one.
+    // No remembered folder: the dialog starts in the user's Pictures folder.
   }
+  m_folder->setText(QString::fromLocal8Bit(SaveStartFolder({values.lastUsedSavePicDir}, values).c_str()));
 
   connect(buttons, &QDialogButtonBox::accepted, this, &CSaveBunchDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CSaveBunchDlg::reject);
@@ -107,11 +111,16 @@ void CSaveBunchDlg::SaveSeries() {
   const std::string base =
       tarsel::platform::safeFileName(m_base->text().toLocal8Bit().left(kMaxText - 1).toStdString());
 
+  // An empty field would save into the program's working directory.
+  if (folder.empty()) {
+    m_folder->setFocus();
+    ThrowError(static_cast<HRESULT>(ERROR_PATH_NOT_FOUND));
+  }
   if (!IsDirExist(folder.c_str())) {
     QApplication::restoreOverrideCursor();
-    const auto answer = QMessageBox::question(this, QString::fromLatin1(String(IDS_CAPTION)),
-                                              QString::fromLatin1(String(IDS_CREATE_TARGET_FOLDER)),
-                                              QMessageBox::Ok | QMessageBox::Cancel);
+    const int answer = tarsel::plainui::PlainMessageBox::ask(
+        this, QMessageBox::Question, QString::fromLatin1(String(IDS_CAPTION)),
+        QString::fromLatin1(String(IDS_CREATE_TARGET_FOLDER)), QMessageBox::Ok | QMessageBox::Cancel);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (answer != QMessageBox::Ok) {
       m_folder->setFocus();

@@ -5,8 +5,8 @@
 #include "hostapi/IPictureFromCamera.h"
 #include "hostapi/ISaveInfo.h"
 #include "hostapi/TarselSaverPlugin.h"
+#include "plainui/PlainMessageBox.h"
 #include "platform/Win32Error.h"
-#include "savers/common/PlainTextBox.h"
 #include "savers/common/SaverNaming.h"
 #include "savers/common/UiThread.h"
 #include "savers/ftp/FtpMessages.h"
@@ -76,8 +76,9 @@ int AskToContinue(QWidget* owner, const _brantel_take_error& error) {
                   static_cast<unsigned>(error.Error()), error.Explanation());
   int answer = QMessageBox::Cancel;
   const bool asked = RunOnUserInterfaceThread([&] {
-    answer = AskAsPlainText(owner, QMessageBox::Critical, QString::fromLatin1(String(IDS_CAPTION)),
-                            QString::fromLocal8Bit(text), QMessageBox::Ok | QMessageBox::Cancel);
+    answer =
+        plainui::PlainMessageBox::ask(owner, QMessageBox::Critical, QString::fromLatin1(String(IDS_CAPTION)),
+                                      QString::fromLocal8Bit(text), QMessageBox::Ok | QMessageBox::Cancel);
   });
   if (!asked)
     return kSaverSkipPicture;

@@ -2,8 +2,9 @@
 whole-program runner's environment, its check that CTest runs every case a
 program lists, the registration of GoogleTest and python tests in a CMake
 project of the test's own, the source check (banned functions, numbers where
-a name is due, cases that assert nothing), and the CI script running the
-README's test command with every step able to fail it."""
+a name is due, boxes and file dialogs but the plain ones, cases that assert
+nothing), and the CI script running the README's test command with every step
+able to fail it."""
 import contextlib
 import importlib.util
 import io
@@ -201,33 +202,49 @@ class Registration(unittest.TestCase):
 
 
 class CheckSource(unittest.TestCase):
-    def test_banned_functions_numbers_where_a_name_is_due_and_a_case_that_asserts_nothing_are_refused(self):
+    # The lines of part.cpp (allowed, then banned) that check-source.sh refuses, in a scratch
+    # repository that also holds `others` (path: text); returns what the check printed.
+    def refused(self, allowed, banned, others=None, fails=None):
         with tempfile.TemporaryDirectory() as repo:
             os.makedirs(os.path.join(repo, "tools"))
-            os.makedirs(os.path.join(repo, "part", "tests"))
             for tool in ("check-source.sh", "check-assertions.py"):
                 shutil.copy(os.path.join(TOOLS, tool), os.path.join(repo, "tools"))
             write(os.path.join(repo, "tools", "check-includes.py"), "")
-            banned = ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);",
-                      "long b = atol(text);", "int c = ::std::atoi(text);", "using std :: sprintf;", "f(&atof);",
-                      "SetPane(3, QString());", "sink->OnStatus( 3, 100);", "info->SetNamingMode(3);"]
-            allowed = ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);",
-                       "mystd::atoi(x);", "// the camera gets (once) a name", "SetPane(StatusPane::Battery, text);",
-                       "mySetPane(3);"]
             write(os.path.join(repo, "part.cpp"), "\n".join(allowed + banned) + "\n")
-            write(os.path.join(repo, "part", "tests", "PartTest.cpp"),
-                  "void check(int v) { EXPECT_EQ(v, 1); }\nTEST(Part, Checks) { check(1); }\n"
-                  "TEST(Part, RunsOnly) { run(); /* EXPECT_TRUE(run()) */ }\n")
+            for path, text in (others or {}).items():
+                os.makedirs(os.path.join(repo, os.path.dirname(path)), exist_ok=True)
+                write(os.path.join(repo, path), text)
             subprocess.run(["git", "init", "-q", repo], check=True)
             subprocess.run(["git", "-C", repo, "add", "."], check=True)
             done = subprocess.run(["bash", os.path.join(repo, "tools", "check-source.sh")], stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, text=True)
-            self.assertEqual(done.returncode, 1, done.stdout)
+            self.assertEqual(done.returncode, 1 if banned or fails else 0, done.stdout)
             hits = [line.split(":", 2)[1] for line in done.stdout.splitlines() if line.startswith("part.cpp:")]
             self.assertEqual(hits, [str(n) for n in range(len(allowed) + 1, len(allowed) + len(banned) + 1)])
-            cases = [line.split(": ", 2)[1] for line in done.stdout.splitlines() if "/PartTest.cpp:" in line]
-            self.assertEqual(cases, ["Part.RunsOnly asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor "
-                                     "a helper that has one)"])
+            return done.stdout
+
+    def test_banned_functions_numbers_where_a_name_is_due_and_a_case_that_asserts_nothing_are_refused(self):
+        out = self.refused(
+            ["std::snprintf(out, 4, \"x\");", "QString::sprintf(x);", "parts.atoi(x);", "mystd::atoi(x);",
+             "// the camera gets (once) a name", "SetPane(StatusPane::Battery, text);", "mySetPane(3);"],
+            ["int a = std::atoi(text);", "std::sprintf(out, \"%d\", 1);", "::strcpy(a, b);", "long b = atol(text);",
+             "int c = ::std::atoi(text);", "using std :: sprintf;", "f(&atof);", "SetPane(3, QString());",
+             "sink->OnStatus( 3, 100);", "info->SetNamingMode(3);"],
+            {"part/tests/PartTest.cpp": "void check(int v) { EXPECT_EQ(v, 1); }\nTEST(Part, Checks) { check(1); }\n"
+                                        "TEST(Part, RunsOnly) { run(); /* EXPECT_TRUE(run()) */ }\n"})
+        cases = [line.split(": ", 2)[1] for line in out.splitlines() if "/PartTest.cpp:" in line]
+        self.assertEqual(cases, ["Part.RunsOnly asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor "
+                                 "a helper that has one)"])
+
+    def test_only_the_plain_boxes_and_file_dialogs_may_show_names(self):
+        plain = {"plainui/PlainMessageBox.cpp": "QMessageBox box(icon, title, text);\nQMessageBox::about(p, t, x);\n"}
+        self.refused(["plainui::PlainMessageBox::ask(this, QMessageBox::Warning, t, x, QMessageBox::Ok);",
+                      "dialog.setOption(QFileDialog::ReadOnly);", "void choose(QFileDialog& dialog);",
+                      "AnswerDialog<QMessageBox>([](QMessageBox& box) {});"],
+                     ["QMessageBox::warning(this, caption, text);", "if (QMessageBox::question(this, c, t) == 1)",
+                      "QString f = QFileDialog::getOpenFileName(this);", "QFileDialog dialog(owner);",
+                      "auto* box = new QMessageBox(this);"], plain)
+        self.refused(["int x = 0;"], [], plain)
 
 
 class CiScript(unittest.TestCase):

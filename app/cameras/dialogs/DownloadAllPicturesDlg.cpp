@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,9 +395,8 @@ void CDownloadAllPicturesDlg::Finish(HRESULT error, const std::string& path) {
 }
 
 void CDownloadAllPicturesDlg::Browse() {
-  const QString chosen =
-      QFileDialog::getExistingDirectory(this, ResText(ids::IDS_SELECT_SAVE_FOLDER), m_folderEdit->text(),
-                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  const QString chosen = plainui::PlainFileDialog::chooseFolder(this, ResText(ids::IDS_SELECT_SAVE_FOLDER),
+                                                                m_folderEdit->text());
   if (!chosen.isEmpty())
     m_folderEdit->setText(chosen);
 }

@@ -52,7 +52,10 @@ CLunetWr::~CLunetWr() {
       const CLunetConnection connection(this);
       CloseCaptureProperties();
       StopPreview();
-      LcdOff();
+      // Its window switched the monitor off as it closed: not again (each
+      // switch is an action the camera is busy with).
+      if (!m_lcdModeSent || m_lcdMode != kMonitorOff)
+        LcdOff();
     } catch (...) {
       try {
         DisConnect();

@@ -201,6 +201,8 @@ private:
   std::string m_cameraName;
   std::string m_cameraType;
   std::atomic<std::int32_t> m_lcdMode{kMonitorOff};
+  // The camera took m_lcdMode: a monitor known to be off is not switched off again.
+  std::atomic<bool> m_lcdModeSent{false};
   std::array<Remembered, kSettingCount> m_rememberedSettings{
       {{0, false}, {0, false}, {2, false}, {0, false}}};
   CLunet m_Lunet;

@@ -34,6 +34,7 @@ HRESULT CLunetWr::SetLcdMode(std::int32_t mode) {
         LunetCall(this, "m_Lunet.SetLcdMode(nLcdMode)",
                   [mode](CLunet& control) { control.SetLcdMode(mode); });
         m_lcdMode = mode;
+        m_lcdModeSent = true;
       },
       kLunetOtherError);
 }

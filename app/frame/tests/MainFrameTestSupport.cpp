@@ -114,16 +114,19 @@ void chooseInFileDialog(const std::string& path, QString* started) {
   timer->start(1);
 }
 
-void fillSeriesSaveDialog(const std::string& folder) {
+void fillSeriesSaveDialog(const std::string& folder, QString* shown) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+  QObject::connect(timer, &QTimer::timeout, [timer, folder, shown] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog || dialog->windowTitle() != QStringLiteral("Save Whole Series"))
       return;
     timer->stop();
     timer->deleteLater();
     // The folder's field is the dialog's first.
-    dialog->findChildren<QLineEdit*>().front()->setText(QString::fromStdString(folder));
+    QLineEdit* field = dialog->findChildren<QLineEdit*>().front();
+    if (shown)
+      *shown = field->text();
+    field->setText(QString::fromStdString(folder));
     dialog->accept();
   });
   timer->start(1);

@@ -92,8 +92,8 @@ void closeTimeLapseDialogWhenShown(int& opened);
 void chooseInFileDialog(const std::string& path, QString* started);
 
 // Accepts the next "Save Whole Series" dialog with `folder` (which exists)
-// as soon as it shows.
-void fillSeriesSaveDialog(const std::string& folder);
+// as soon as it shows; `shown`, when given, receives the folder it showed first.
+void fillSeriesSaveDialog(const std::string& folder, QString* shown = nullptr);
 
 // The UTC count of the calendar fields.
 std::int64_t utcTime(int year, int month, int day, int hour, int minute, int second);

@@ -404,9 +404,10 @@ TEST_F(MainFrameVesk, EveryPictureOfABracketStaysUnsavedUntilSaveAllOrExitYesSav
     return bytes;
   };
   // The series save's dialog writes into `folder`; the bytes written there.
+  QString shown;
   const auto saveSeriesInto = [&](const std::string& folder) {
     std::filesystem::create_directories(folder);
-    tarsel::frame::test::fillSeriesSaveDialog(folder);
+    tarsel::frame::test::fillSeriesSaveDialog(folder, &shown);
   };
   const auto bytesBelow = [&](const std::string& folder) {
     std::multiset<std::string> bytes;
@@ -427,11 +428,15 @@ TEST_F(MainFrameVesk, EveryPictureOfABracketStaysUnsavedUntilSaveAllOrExitYesSav
   EXPECT_TRUE(window->UnsavedCountText().isEmpty());
   EXPECT_FALSE(frame.CommandState(cmd::SaveAll).enabled);
 
-  // Exit > "Yes" saves a second bracket whole; the frame closes then.
+  // Exit > "Yes" saves a second bracket whole; the frame closes then. With
+  // no folder remembered, the series starts in the root folder of the
+  // user's save settings, never in the working directory.
   const std::multiset<std::string> second = takeBracket();
+  EXPECT_EQ(fileSaverKey()->SetString("LastUsedSavePicDir", ""), 0);
   m_answer = tarsel::ui::IDYES;
   saveSeriesInto(m_folder.file("exit"));
   EXPECT_TRUE(frame.close());
+  EXPECT_EQ(shown.toStdString(), m_folder.file("saved"));
   EXPECT_EQ(bytesBelow(m_folder.file("exit")), second);
   EXPECT_EQ(m_errors, std::vector<std::string>{});
 }

@@ -3,13 +3,17 @@
 // byte for byte what the camera delivered and under a name that tells its
 // camera, after a hang-up, a kill that follows the close question, a display
 // that goes away, a full disk and a rescue folder that cannot be written;
-// the next start names the folder it waits in.
+// the next start names the folder it waits in. A second request ends the
+// program within its bound though an ActiveX camera's take is in hand.
 #include "EndToEndSupport.h"
 
 #include "platform/testsupport/TestSupport.h"
+#include "sim/vantic/testsupport/SimProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -62,6 +66,8 @@ public:
   std::string secondFolder() const { return m_folder.file("second/Rescued pictures"); }
   // The error log lives in the documents folder.
   std::string log() const { return readFile(m_folder.file("Documents/Tarsel/ErrorLog.txt")); }
+  // The SDK stand-in finds no camera.
+  void withoutCanonCamera() { tarsel::test::writeFile(m_folder.file("canon.ini"), "[sdk]\n"); }
 
   // The program, put into `prefix` (a command that runs what follows it).
   std::vector<std::string> command(std::vector<std::string> prefix = {}) const {
@@ -154,6 +160,48 @@ std::vector<std::string> inPrivateMounts(const std::string& script, const std::s
           "sh",      where};
 }
 
+// A display of the test's own: Xvfb picks a free number and writes it to a pipe.
+class XvfbDisplay {
+public:
+  static bool installed() { return tarsel::test::runProgram({"sh", "-c", "command -v Xvfb"}).exitCode == 0; }
+
+  XvfbDisplay() : m_pipe(openPipe()), m_xvfb(command(m_pipe[1])) {
+    ::close(m_pipe[1]);
+    // Read to the line's end: Xvfb gives up when its newline finds the pipe closed.
+    pollfd reading{m_pipe[0], POLLIN, 0};
+    char c = 0;
+    while (m_xvfb.started() && m_display.find('\n') == std::string::npos && ::poll(&reading, 1, 20000) == 1 &&
+           ::read(m_pipe[0], &c, 1) == 1)
+      m_display += c;
+    ::close(m_pipe[0]);
+    m_display = m_display.substr(0, m_display.find('\n'));
+  }
+
+  // The program's environment on this display; empty when Xvfb gave none.
+  std::vector<std::string> environment() const {
+    if (m_display.empty())
+      return {};
+    return {"DISPLAY=:" + m_display, "QT_QPA_PLATFORM=xcb"};
+  }
+  // Ends the display, as a lost connection to it would.
+  bool end() { return m_xvfb.signal(SIGTERM) && m_xvfb.waitFor(kPatience).has_value(); }
+
+private:
+  static std::array<int, 2> openPipe() {
+    std::array<int, 2> fds{-1, -1};
+    if (::pipe2(fds.data(), O_CLOEXEC) == 0)
+      ::fcntl(fds[1], F_SETFD, 0);
+    return fds;
+  }
+  static std::vector<std::string> command(int fd) {
+    return {"Xvfb", "-displayfd", std::to_string(fd), "-nolisten", "tcp", "-screen", "0", "800x600x24"};
+  }
+
+  std::array<int, 2> m_pipe;
+  Child m_xvfb;
+  std::string m_display;
+};
+
 bool mayMount() {
   const tarsel::test::TempDir probe;
   std::vector<std::string> argv = inPrivateMounts("mount -t tmpfs tarsel-probe \"$1\"", probe.path());
@@ -198,37 +246,82 @@ TEST(ProgramEnd, AKillThatFollowsTheCloseQuestionFindsThePictureOnDisk) {
 }
 
 TEST(ProgramEnd, ADisplayThatGoesAwayRescuesBeforeTheProcessEnds) {
-  if (tarsel::test::runProgram({"sh", "-c", "command -v Xvfb"}).exitCode != 0)
+  if (!XvfbDisplay::installed())
     GTEST_SKIP() << "Xvfb is not installed";
   HeldCanonPicture run;
-  // A display of the test's own: Xvfb picks a free number and writes it to the pipe.
-  int pipe[2];
-  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-  ASSERT_EQ(::fcntl(pipe[1], F_SETFD, 0), 0);
-  Child xvfb(
-      {"Xvfb", "-displayfd", std::to_string(pipe[1]), "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-  ::close(pipe[1]);
-  // Read to the line's end: Xvfb gives up when its newline finds the pipe closed.
-  std::string display;
-  pollfd reading{pipe[0], POLLIN, 0};
-  char c = 0;
-  while (xvfb.started() && display.find('\n') == std::string::npos && ::poll(&reading, 1, 20000) == 1 &&
-         ::read(pipe[0], &c, 1) == 1)
-    display += c;
-  ::close(pipe[0]);
-  display = display.substr(0, display.find('\n'));
-  ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
+  XvfbDisplay display;
+  ASSERT_FALSE(display.environment().empty()) << "Xvfb gave no display";
 
-  Child tarsel(run.command(), run.environment({"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb"}));
+  Child tarsel(run.command(), run.environment(display.environment()));
   ASSERT_TRUE(tarsel.started());
   run.takeWithoutACopy(tarsel);
-  ASSERT_TRUE(xvfb.signal(SIGTERM));
-  ASSERT_TRUE(xvfb.waitFor(kPatience).has_value());
+  ASSERT_TRUE(display.end());
   const int status = endStatus(tarsel);
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_NE(run.log().find("the display went away"), std::string::npos) << run.log();
   run.expectRescuedOnce(run.rescueFolder());
   run.expectNextStartNames(run.rescueFolder());
+}
+
+// An ActiveX camera (the camera simulator on its USB stand-in) takes a
+// picture that stays unsaved in its window, then a second one whose action
+// the camera finishes only after seconds. The close question is open and
+// that take in hand when the second request comes: the process ends without
+// waiting for the camera, its end within the program's bound (past it the
+// error log would say so), the first picture in the rescue folder.
+TEST(ProgramEnd, ASecondRequestEndsWithinItsBoundThoughAnActiveXTakeIsInHand) {
+  if (!XvfbDisplay::installed() || !tarsel::vantic::test::SimProcess::pythonAvailable())
+    GTEST_SKIP() << "Xvfb or the camera simulator's python is not installed";
+  HeldCanonPicture run;
+  run.withoutCanonCamera();
+  tarsel::endtoend::setRegistryValues(
+      {{"SOFTWARE\\drevant\\Tarsel\\Options", "AutoSaveAfterTaking", "dword", "0"}});
+  tarsel::test::writeFile(run.folder("vantic.json"),
+                          R"({"picture_count": 0, "texts": {"22": "Studio Vantic", "27": "VC320"}})");
+  tarsel::vantic::test::SimProcess vantic(
+      {"--usb", run.folder("usb.sock"), "--config", run.folder("vantic.json")});
+  ASSERT_TRUE(vantic.ready());
+  ASSERT_EQ(tarsel::test::runProgram(
+                {tarsel::test::binDir() + "/tarselregsvr", tarsel::test::binDir() + "/libLunet.so"})
+                .exitCode,
+            0);
+  std::filesystem::create_directories(run.folder("data/Tarsel"));
+  tarsel::test::writeFile(run.folder("data/Tarsel/BRANTEL_SDK2.0"), "[BRANTEL_SDK2.0]\r\nUSED=1\r\n");
+  XvfbDisplay display;
+  ASSERT_FALSE(display.environment().empty()) << "Xvfb gave no display";
+  std::vector<std::string> environment = display.environment();
+  environment.push_back("TARSEL_VANTIC_USB=sim:" + vantic.endpoint());
+  for (const char* port : {"1", "2", "3", "4"})
+    environment.push_back(std::string("TARSEL_VANTIC_COM") + port + "=" + run.folder("no-tty"));
+
+  Child tarsel(run.command(), run.environment(environment));
+  ASSERT_TRUE(tarsel.started());
+  // The first picture is in its window once the camera erased it after its transfer.
+  const auto erased = [&] {
+    const tarsel::vantic::test::Json done = vantic.registers()["actions_done"];
+    return std::any_of(done.items.begin(), done.items.end(),
+                       [](const auto& action) { return action[0].integer() == 0; });
+  };
+  tarsel::endtoend::sendCapture(tarsel);
+  ASSERT_TRUE(waitUntil([&] { return erased() || tarsel.waitFor(0ms); }, kPatience)) << run.log();
+  vantic.fault("late-enq:5000@action=2");
+  ASSERT_EQ(tarsel::test::runProgram({tarsel::test::binDir() + "/TarselRemote", "/CAPTURE"}).exitCode, 0);
+  ASSERT_TRUE(
+      waitUntil([&] { return vantic.registers()["state"]["busy_action"].integer() == 2; }, kPatience));
+  ASSERT_TRUE(tarsel.signal(SIGTERM));
+  ASSERT_TRUE(waitUntil([&] { return run.log().find("asking about unsaved pictures") != std::string::npos; },
+                        kPatience))
+      << run.log();
+  ASSERT_TRUE(tarsel.signal(SIGTERM));
+  const int status = endStatus(tarsel);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(run.log().find("it closes without asking"), std::string::npos) << run.log();
+  EXPECT_EQ(run.log().find("took longer than"), std::string::npos) << run.log();
+  const std::map<std::string, std::string> rescued = visibleFilesIn(run.rescueFolder());
+  ASSERT_EQ(rescued.size(), 1u) << run.log();
+  EXPECT_TRUE(std::regex_match(rescued.begin()->first, std::regex(R"(Studio Vantic\d{4}\.JPG)")))
+      << rescued.begin()->first;
 }
 
 TEST(ProgramEnd, AFullDiskOrARescueFolderThatCannotBeWrittenSendsThePictureToTheSecondPlace) {
