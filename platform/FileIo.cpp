@@ -164,7 +164,7 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
   if (options.keepOwner && ::geteuid() == 0 && ::stat(target.c_str(), &old) == 0 &&
       (old.st_uid != 0 || old.st_gid != 0))
     (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
-  if (::fsync(fd.get()) != 0)
+  if (::fsync(fd.get()) != 0 || ::fstat(fd.get(), &result.written) != 0)
     return fail(errno);
   if (!options.keepOpen) {
     if (const int err = fd.close(); err != 0)

@@ -97,10 +97,11 @@ struct ReplaceOptions {
 };
 
 struct ReplaceResult {
-  int error = 0;        // errno of the step that failed; 0 on success
-  bool created = false; // the temporary file was made: a failure came after that
-  UniqueFd file;        // with keepOpen, on success
-  std::string target;   // the name the file took, on success
+  int error = 0;          // errno of the step that failed; 0 on success
+  bool created = false;   // the temporary file was made: a failure came after that
+  UniqueFd file;          // with keepOpen, on success
+  std::string target;     // the name the file took, on success
+  struct stat written {}; // the new file as fstat saw it once it was on disk, on success
 
   bool ok() const { return error == 0; }
 };

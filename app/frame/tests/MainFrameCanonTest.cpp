@@ -460,9 +460,9 @@ TEST_F(MainFrameCanon,
   EXPECT_EQ(m_errors.size(), 1u) << testing::PrintToString(m_errors);
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 2u);
   EXPECT_TRUE(window->HasUnsavedPictures());
-  // Each is on disk already, named after its camera and the number its save had.
+  // Each is on disk (from the moment it came), named after its camera and the number its save had.
+  ASSERT_TRUE(pumpUntil([&] { return visibleFilesIn(rescue).size() == 2; }, kPatience));
   const std::map<std::string, std::string> copies = visibleFilesIn(rescue);
-  EXPECT_EQ(copies.size(), 2u);
   for (const auto& [name, bytes] : copies) {
     EXPECT_TRUE(name.starts_with("Owner (Sim Camera A)0") && name.ends_with(".JPG")) << name;
     EXPECT_TRUE(std::find(taken.begin(), taken.end(), bytes) != taken.end()) << name;
@@ -497,23 +497,27 @@ TEST_F(MainFrameCanon,
   EXPECT_EQ(m_errors.size(), 1u);
   // Saved: their copies are gone, and so is the next start's notice.
   EXPECT_TRUE(visibleFilesIn(rescue).empty());
-  EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(rescue + "/.rescued-not-told"));
 }
 
-TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndNoRemovesThem) {
+TEST_F(MainFrameCanon, PicturesThatWaitForTheUsersSaveAreOnDiskAsTheyComeNumberedInTurnAndNoRemovesThem) {
   ASSERT_TRUE(m_sim.ok) << dlerror();
   ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
   const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
-  // No automatic save: the picture waits for the user's, and the camera keeps no copy.
+  // No automatic save: the pictures wait for the user's, and the camera keeps no copy.
   CMainFrame& frame = startWithWindows(optionsFor({}), 1);
   const QPointer<CChildFrame> window = canonWindow();
   ASSERT_TRUE(window);
   ASSERT_TRUE(takeInWindow(window, 1));
-  const std::string taken = lastPayload();
-  EXPECT_TRUE(visibleFilesIn(rescue).empty());
+  const std::string first = lastPayload();
+  ASSERT_TRUE(takeInWindow(window, 2));
+  // Each is on disk as it comes, numbered as interactive saves one after the
+  // other would name them.
+  const std::map<std::string, std::string> expected = {{"Owner (Sim Camera A)0000.JPG", first},
+                                                       {"Owner (Sim Camera A)0001.JPG", lastPayload()}};
+  ASSERT_TRUE(pumpUntil([&] { return visibleFilesIn(rescue) == expected; }, kPatience));
 
-  // While the question is open the picture is on disk already, numbered as an
-  // interactive save would propose it; "Cancel" keeps both.
+  // A close request asks about them; "Cancel" keeps pictures and copies.
   std::vector<std::map<std::string, std::string>> whileAsked;
   const auto previous =
       tarsel::ui::SetAskUserHook([&](const QString&, tarsel::ui::Buttons, tarsel::ui::Icon) {
@@ -524,17 +528,16 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   ASSERT_TRUE(pumpUntil([&] { return whileAsked.size() == 1; }, kPatience));
   pumpFor(100ms);
   EXPECT_TRUE(frame.isVisible());
-  const std::map<std::string, std::string> expected = {{"Owner (Sim Camera A)0000.JPG", taken}};
   EXPECT_TRUE(whileAsked[0] == expected) << testing::PrintToString(whileAsked[0].size());
   EXPECT_TRUE(visibleFilesIn(rescue) == expected);
 
-  // "No" at the next close: the user gave the picture up, its copy goes too.
+  // "No" at the next close: the user gave the pictures up, their copies and marks go too.
   EXPECT_TRUE(frame.close());
   tarsel::ui::SetAskUserHook(previous);
   ASSERT_EQ(whileAsked.size(), 2u);
   EXPECT_TRUE(whileAsked[1] == expected);
   EXPECT_TRUE(visibleFilesIn(rescue).empty());
-  EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(rescue + "/.rescued-not-told"));
   const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
   EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner (Sim Camera A)0000.JPG\" was removed"),
             std::string::npos)
@@ -597,14 +600,13 @@ TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASeco
   const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
   EXPECT_NE(log.find("rescued to \"" + rescue), std::string::npos) << log;
 
-  // The next start says once where they wait; the start after says nothing.
-  for (const int told : {1, 0}) {
-    destroyFrame();
-    m_questions.clear();
-    start(optionsFor({}));
-    pumpFor(50ms);
-    EXPECT_EQ(asked(QString::fromStdString(rescue)), told);
-  }
+  // Another start while their writer (this process) runs tells nothing of
+  // them; a start after it ended does (the program's end-to-end cases).
+  destroyFrame();
+  m_questions.clear();
+  start(optionsFor({}));
+  pumpFor(50ms);
+  EXPECT_EQ(asked(QString::fromStdString(rescue)), 0);
 }
 
 TEST_F(MainFrameCanon, ASavedProfileBringsTheCameraBackAndOneOfAnotherTypeAppliesNothing) {

@@ -141,7 +141,9 @@ TEST_F(VeskCameraSettings, AFocusSeriesFillsTheStripAndCancelPutsTheCameraBackAs
   for (const auto& entry : std::filesystem::directory_iterator(rescue))
     if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
       rescued.push_back(tarsel::test::readFile(entry.path().string()));
-  EXPECT_EQ(rescued, std::vector<std::string>{taken});
+  // The samples the strip shows are on disk too: no card keeps them.
+  EXPECT_EQ(std::count(rescued.begin(), rescued.end(), taken), 1);
+  EXPECT_EQ(rescued.size(), 1u + static_cast<std::size_t>(host->GetPictureCount()));
   EXPECT_EQ(std::count_if(m_questions.begin(), m_questions.end(),
                           [](const QString& text) { return text.contains("are kept in the folder"); }),
             1);

@@ -88,19 +88,24 @@ public:
         << log();
   }
 
-  // Takes a picture whose copy cannot be written when its save fails (files
-  // stand where both rescue places would be), then clears the way: the
-  // picture is in its window and only an end that rescues it puts it on disk.
+  // The second place of a run started with it lies below a plain file:
+  // nothing can be made there, nor beside it.
+  std::string secondPlaceBelowAFile() const {
+    return "TARSEL_RESCUE_SECOND_PLACE=" + m_folder.file("plain/second");
+  }
+
+  // Takes a picture whose copy cannot be written as it arrives (a file
+  // stands where the rescue folder would be, and the run's second place is
+  // secondPlaceBelowAFile), then clears the way: the picture is in its
+  // window and only an end that rescues it puts it on disk.
   void takeWithoutACopy(Child& tarsel) {
     std::filesystem::create_directories(m_folder.file("data/Tarsel"));
     tarsel::test::writeFile(rescueFolder(), "in the way");
-    tarsel::test::writeFile(m_folder.file("second"), "in the way");
     tarsel::endtoend::sendCapture(tarsel);
     ASSERT_TRUE(waitUntil([&] { return log().find("either:") != std::string::npos || tarsel.waitFor(0ms); },
                           kPatience))
         << log();
     std::filesystem::remove(rescueFolder());
-    std::filesystem::remove(m_folder.file("second"));
   }
 
   // One picture in `folder`: named after its camera and number, byte for byte one the camera delivered.
@@ -166,7 +171,7 @@ bool mayMount() {
 
 TEST(ProgramEnd, AHangUpRescuesLogsAndEnds) {
   HeldCanonPicture run;
-  Child tarsel(run.command(), run.environment());
+  Child tarsel(run.command(), run.environment({run.secondPlaceBelowAFile()}));
   ASSERT_TRUE(tarsel.started());
   run.takeWithoutACopy(tarsel);
   ASSERT_TRUE(tarsel.signal(SIGHUP));
@@ -182,7 +187,7 @@ TEST(ProgramEnd, AHangUpRescuesLogsAndEnds) {
 
 TEST(ProgramEnd, AKillThatFollowsTheCloseQuestionFindsThePictureOnDisk) {
   HeldCanonPicture run;
-  Child tarsel(run.command(), run.environment());
+  Child tarsel(run.command(), run.environment({run.secondPlaceBelowAFile()}));
   ASSERT_TRUE(tarsel.started());
   run.takeWithoutACopy(tarsel);
   // The picture goes to disk before the question the termination request
@@ -221,7 +226,8 @@ TEST(ProgramEnd, ADisplayThatGoesAwayRescuesBeforeTheProcessEnds) {
   display = display.substr(0, display.find('\n'));
   ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
 
-  Child tarsel(run.command(), run.environment({"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb"}));
+  Child tarsel(run.command(),
+               run.environment({"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb", run.secondPlaceBelowAFile()}));
   ASSERT_TRUE(tarsel.started());
   run.takeWithoutACopy(tarsel);
   ASSERT_TRUE(xvfb.signal(SIGTERM));

@@ -1,0 +1,85 @@
+// The thread that writes a camera window's copies into the rescue folder
+// while the window goes on taking pictures: each queued picture is written
+// whole (a temporary name, fsync, rename; RescueFolder::Rescue) in the
+// order queued, and its result is kept until the window takes it.
+//
+// Threads: made, fed and destroyed on the user-interface thread, which alone
+// calls the members. The writer thread starts with the first job and
+// touches only what it shares with the object (the queue, the results, its
+// own RescueFolder and each job's bytes, which it shares with the picture);
+// never the picture itself. After each job it posts an event of EventType()
+// to the receiver given at construction, through an EventSink, so that a
+// receiver that is gone gets nothing; the receiver then takes the results.
+//
+// Failure: a picture that cannot be written is logged by the rescue folder;
+// its result names no file.
+//
+// Finish (the destructor): the writes still queued are done first, since they
+// are copies of pictures that exist nowhere else. Past the stop deadline
+// (10000 ms unless set) the thread is left to end them on its own, keeping
+// alive by shared ownership everything it uses; the error log records it.
+// No thread is ever killed.
+#pragma once
+
+#include "app/saving/RescueFolder.h"
+#include "hostapi/IPictureFromCamera.h"
+
+#include <QEvent>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace tarsel::saving {
+
+class RescueWriter {
+public:
+  static constexpr std::chrono::milliseconds kDefaultStopDeadline{10000};
+
+  struct Job {
+    std::uint64_t id = 0;
+    std::shared_ptr<const IPictureFromCamera::Bytes> bytes;
+    std::string cameraName;
+    std::string name;
+  };
+  struct Result {
+    std::uint64_t id = 0;
+    // None when the picture could not be written.
+    RescuedFile file;
+  };
+
+  // The type of the events that tell the receiver of results.
+  static QEvent::Type EventType();
+
+  RescueWriter(RescueFolder folder, QObject* receiver,
+               std::chrono::milliseconds stopDeadline = kDefaultStopDeadline);
+  ~RescueWriter();
+  RescueWriter(const RescueWriter&) = delete;
+  RescueWriter& operator=(const RescueWriter&) = delete;
+
+  void Queue(Job job);
+  // True when the job had not begun: it is dropped and gives no result.
+  bool Cancel(std::uint64_t id);
+  // Returns once every job queued so far has ended.
+  void WaitIdle();
+  // The results of the jobs that ended since the last call, in their order.
+  std::vector<Result> TakeResults();
+  // Ends the thread as the destructor does; later calls do nothing.
+  void Finish();
+
+private:
+  struct Core;
+  static void Run(const std::shared_ptr<Core>& core);
+
+  std::shared_ptr<Core> m_core;
+  std::chrono::milliseconds m_stopDeadline;
+  std::thread m_thread;
+  bool m_finished = false;
+};
+
+} // namespace tarsel::saving
