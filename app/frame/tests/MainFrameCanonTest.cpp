@@ -482,10 +482,22 @@ TEST_F(MainFrameCanon,
   EXPECT_FALSE(window->close());
   ASSERT_EQ(m_questions.size(), questions + 2);
 
-  // The user browses to each picture and saves it: byte for byte what the camera made.
+  // The user browses to each picture and saves it: byte for byte what the
+  // camera made. The first goes onto its own copy, whose place the log
+  // names ("Yes" to replacing it); the second elsewhere.
+  std::string ontoCopy;
+  for (const auto& [name, bytes] : copies)
+    if (bytes == taken[0])
+      ontoCopy = rescue + "/" + name;
+  QTimer replace;
+  QObject::connect(&replace, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::Yes)->click();
+  });
+  replace.start(5);
   window->GetHost()->PreviousPicture();
   for (std::size_t picture = 0; picture < taken.size(); ++picture) {
-    const std::string path = m_folder.file("mine" + std::to_string(picture) + ".JPG");
+    const std::string path = picture == 0 ? ontoCopy : m_folder.file("mine.JPG");
     QString started;
     chooseInFileDialog(path, &started);
     ASSERT_EQ(window->SaveCurrentPicture(), 0);
@@ -495,8 +507,10 @@ TEST_F(MainFrameCanon,
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 0u);
   EXPECT_FALSE(window->HasUnsavedPictures());
   EXPECT_EQ(m_errors.size(), 1u);
-  // Saved: their copies are gone, and so is the next start's notice.
-  EXPECT_TRUE(visibleFilesIn(rescue).empty());
+  // Saved: the copies are gone, but not the file the user saved where one
+  // was; the marks went, so the next start tells of nothing.
+  EXPECT_TRUE(visibleFilesIn(rescue) ==
+              (std::map<std::string, std::string>{{ontoCopy.substr(rescue.size() + 1), taken[0]}}));
   EXPECT_TRUE(std::filesystem::is_empty(rescue + "/.rescued-not-told"));
 }
 
