@@ -138,7 +138,7 @@ bool TakeMarks(const std::string& folder) {
     return told;
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
-    // A mark still being written, by a writer that lives.
+    // A mark still being written, or one whose writer lives: no news.
     if (platform::parseTemporaryFileName(name) || !platform::writerIsGone(WriterOf(entry.path().string())))
       continue;
     told =
