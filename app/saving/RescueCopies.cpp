@@ -11,12 +11,7 @@ namespace tarsel::saving {
 
 RescueCopies::RescueCopies(RescueFolder folder) : m_folder(std::move(folder)) {}
 
-RescueCopies::~RescueCopies() {
-  if (!m_writer)
-    return;
-  m_writer->Finish();
-  TakeResults();
-}
+RescueCopies::~RescueCopies() = default;
 
 RescueCopies::Copy* RescueCopies::Find(IPictureFromCamera* picture) {
   const auto found = std::find_if(m_copies.begin(), m_copies.end(),
@@ -24,29 +19,27 @@ RescueCopies::Copy* RescueCopies::Find(IPictureFromCamera* picture) {
   return found == m_copies.end() ? nullptr : &*found;
 }
 
-void RescueCopies::KeepAhead(IPictureFromCamera* picture, const std::string& cameraName,
-                             const std::string& name) {
-  if (!picture)
-    return;
-  if (Copy* copy = Find(picture)) {
-    // Discarded while being written, and wanted again: it stays.
-    copy->unwanted = false;
-    return;
-  }
+RescueWriter& RescueCopies::Writer() {
   if (!m_writer)
     m_writer = std::make_unique<RescueWriter>(m_folder, this);
-  Copy copy{++m_lastId, CRefPtr<IPictureFromCamera>(picture), {}, false, false};
-  m_writer->Queue({copy.id, picture->GetDataSnapshot(), cameraName, name});
+  return *m_writer;
+}
+
+void RescueCopies::KeepAhead(IPictureFromCamera* picture, const std::string& cameraName,
+                             const std::string& name) {
+  if (!picture || Find(picture))
+    return;
+  Copy copy{++m_lastId, CRefPtr<IPictureFromCamera>(picture), {}, false};
+  Writer().Queue({copy.id, picture->GetDataSnapshot(), cameraName, name});
   m_copies.push_back(std::move(copy));
 }
 
 bool RescueCopies::Keep(IPictureFromCamera* picture, const std::string& cameraName, const std::string& name) {
   if (!picture)
     return false;
-  if (Copy* copy = Find(picture)) {
-    copy->unwanted = false;
+  if (const Copy* copy = Find(picture)) {
     if (!copy->file.written() && !copy->failed)
-      Settle();
+      WaitForDisk();
     if (Has(picture))
       return true;
     std::erase_if(m_copies, [picture](const Copy& failed) { return failed.picture.get() == picture; });
@@ -54,46 +47,39 @@ bool RescueCopies::Keep(IPictureFromCamera* picture, const std::string& cameraNa
   RescuedFile file = m_folder.Rescue(*picture, cameraName, name);
   if (!file.written())
     return false;
-  m_copies.push_back({++m_lastId, CRefPtr<IPictureFromCamera>(picture), std::move(file), false, false});
+  m_copies.push_back({++m_lastId, CRefPtr<IPictureFromCamera>(picture), std::move(file), false});
   return true;
 }
 
 bool RescueCopies::Has(IPictureFromCamera* picture) const {
   return std::any_of(m_copies.begin(), m_copies.end(), [picture](const Copy& copy) {
-    return copy.picture.get() == picture && copy.file.written() && !copy.unwanted;
+    return copy.picture.get() == picture && copy.file.written();
   });
 }
 
-void RescueCopies::Remove(const RescuedFile& file) {
-  if (RescueFolder::Remove(file))
-    WriteErrorInfo(
-        ("The rescued copy \"" + file.path + "\" was removed: its picture was saved or discarded.").c_str());
-}
-
-// Removes the copy, or its write that has not begun, and clears its picture;
-// a copy being written goes once it is whole.
-void RescueCopies::Drop(Copy& copy) {
-  if (copy.file.written())
-    Remove(copy.file);
-  if (copy.file.written() || copy.failed || (m_writer && m_writer->Cancel(copy.id)))
-    copy.picture = {};
-  else
-    copy.unwanted = true;
+void RescueCopies::Drop(const Copy& copy) {
+  if (!copy.file.written()) {
+    if (!copy.failed)
+      Writer().GiveUp(copy.id);
+    return;
+  }
+  // The window is going: what its writer cannot do any more is done here.
+  if (!Writer().QueueRemoval(copy.file))
+    RescueFolder::Remove(copy.file);
 }
 
 void RescueCopies::Discard(IPictureFromCamera* picture) {
-  if (Copy* copy = Find(picture))
+  if (const Copy* copy = Find(picture))
     Drop(*copy);
-  std::erase_if(m_copies, [](const Copy& copy) { return !copy.picture; });
+  std::erase_if(m_copies, [picture](const Copy& copy) { return copy.picture.get() == picture; });
 }
 
 void RescueCopies::DiscardAll() {
-  for (Copy& copy : m_copies)
+  for (const Copy& copy : std::exchange(m_copies, {}))
     Drop(copy);
-  std::erase_if(m_copies, [](const Copy& copy) { return !copy.picture; });
 }
 
-void RescueCopies::Settle() {
+void RescueCopies::WaitForDisk() {
   if (!m_writer)
     return;
   m_writer->WaitIdle();
@@ -104,18 +90,11 @@ void RescueCopies::TakeResults() {
   if (!m_writer)
     return;
   for (RescueWriter::Result& result : m_writer->TakeResults()) {
+    // A copy that could not be written is tried again by the next Keep.
     const auto found = std::find_if(m_copies.begin(), m_copies.end(),
                                     [&](const Copy& copy) { return copy.id == result.id; });
     if (found == m_copies.end())
       continue;
-    // A copy given up while it was written goes now that it is whole; one
-    // that could not be written is tried again by the next Keep.
-    if (found->unwanted) {
-      if (result.file.written())
-        Remove(result.file);
-      m_copies.erase(found);
-      continue;
-    }
     found->failed = !result.file.written();
     found->file = std::move(result.file);
   }
@@ -133,7 +112,7 @@ bool RescueCopies::event(QEvent* event) {
 }
 
 std::vector<std::string> RescueCopies::LeaveAll(bool told) {
-  Settle();
+  WaitForDisk();
   std::vector<std::string> folders;
   for (const Copy& copy : std::exchange(m_copies, {})) {
     if (!copy.file.written())

@@ -8,9 +8,10 @@
 // window (KeepAhead): written by a thread of its own (RescueWriter), so the
 // window goes on at once. Others are copied when they are at risk (Keep: a
 // close request from outside, an end that cannot ask), at once, after any
-// copy still being written. A copy discarded while it is being written goes
-// as soon as it is whole. A copy is removed only while its path is still
-// the file that was written there (RescueFolder::Remove).
+// copy still being written. Copies are removed by that thread too, in turn
+// (a copy discarded while it is being written goes as soon as it is whole),
+// and only while the path is still the file that was written there
+// (RescueFolder::Remove).
 //
 // Threads: the user-interface thread of its window; the results of the
 // writer arrive as posted events (RescueWriter::EventType), which event()
@@ -52,6 +53,8 @@ public:
   // The picture was saved or discarded: its copy goes.
   void Discard(IPictureFromCamera* picture);
   void DiscardAll();
+  // Returns once the copies being written are whole and those discarded are gone.
+  void WaitForDisk();
   // The copies stay where they are as the pictures' rescue, once those being
   // written are whole; they are no longer followed. Returns their folders,
   // each once. With `told` the user has just been told where they are: the
@@ -68,15 +71,12 @@ private:
     // Empty while the copy is being written, or when it could not be.
     RescuedFile file;
     bool failed = false;
-    // Discarded while being written: it goes once whole.
-    bool unwanted = false;
   };
   Copy* Find(IPictureFromCamera* picture);
-  // Waits for the copies being written and takes their results.
-  void Settle();
+  RescueWriter& Writer();
   void TakeResults();
-  void Drop(Copy& copy);
-  static void Remove(const RescuedFile& file);
+  // Removes the copy, or gives up its write.
+  void Drop(const Copy& copy);
 
   RescueFolder m_folder;
   std::vector<Copy> m_copies;

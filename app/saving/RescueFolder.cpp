@@ -55,11 +55,12 @@ std::string SafeName(std::string_view text) {
 
 // Writes `bytes` whole as a new file named `name`, or "stem (n)ext" when
 // that is taken, through a temporary file: a write cut short leaves no part
-// of a picture under a picture's name.
+// of a picture under a picture's name. The folder is flushed by the caller.
 platform::ReplaceResult CreateUnique(const std::string& folder, const std::string& name,
                                      std::string_view bytes) {
   const std::filesystem::path plain(name);
   platform::ReplaceOptions options;
+  options.syncFolder = false;
   options.temporaryPath = [&](int attempt) {
     return folder + "/" + platform::temporaryFileName(name, attempt);
   };
@@ -88,6 +89,8 @@ std::string NameOf(const std::string& path) {
 
 // Leaves the mark of a picture written into `folder`, naming this process as
 // its writer; whole or not at all, so a start never reads half a writer.
+// Its folder is flushed by the caller. A mark that a power cut leaves empty
+// names no writer, so the next start tells of its picture.
 // Whether the mark is there (a full disk may take the picture but not its mark).
 bool Mark(const std::string& folder, const std::string& name) {
   const std::string marks = folder + "/" + kMarks;
@@ -97,6 +100,8 @@ bool Mark(const std::string& folder, const std::string& name) {
   };
   options.attempts = 8;
   options.createMode = 0600;
+  options.syncFile = false;
+  options.syncFolder = false;
   // Twice: a start that found the marks' folder empty may remove it between
   // its making and the mark.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -199,9 +204,16 @@ RescuedFile RescueFolder::WriteInto(const std::string& folder, const std::string
     failure = std::strerror(written.error);
     return {};
   }
-  if (!Mark(folder, NameOf(written.target)))
+  const bool marked = Mark(folder, NameOf(written.target));
+  const int markError = errno;
+  // Both names last once their folders are flushed: where one journal holds
+  // both, the second flush finds nothing left to write.
+  platform::flushFolder(folder);
+  if (marked)
+    platform::flushFolder(folder + "/" + kMarks);
+  else
     Log("\"" + written.target +
-        "\" could not be marked, so the next start will not tell of it: " + std::strerror(errno));
+        "\" could not be marked, so the next start will not tell of it: " + std::strerror(markError));
   return {written.target, written.written.st_dev, written.written.st_ino, written.written.st_size,
           written.written.st_mtim};
 }
@@ -258,6 +270,8 @@ bool RescueFolder::Remove(const RescuedFile& file) {
   else if (struct stat other{}; ::lstat(file.path.c_str(), &other) == 0)
     Log("\"" + file.path + "\" is no longer the rescued copy written there; the file stays.");
   Told(file.path);
+  if (removed)
+    Log("The rescued copy \"" + file.path + "\" was removed: its picture was saved or discarded.");
   return removed;
 }
 

@@ -77,7 +77,7 @@ public:
   RescuedFile Rescue(const std::shared_ptr<const IPictureFromCamera::Bytes>& data,
                      const std::string& cameraName, const std::string& name, bool ahead = false);
   // Removes a file Rescue wrote, while it is still that file, and its mark:
-  // its picture is safe now. True when the file was removed.
+  // its picture is safe now. True (and logged) when the file was removed.
   static bool Remove(const RescuedFile& file);
   // The user was told of a file this process wrote: its mark goes, the file stays.
   static void Told(const std::string& path);

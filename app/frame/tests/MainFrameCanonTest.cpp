@@ -509,9 +509,12 @@ TEST_F(MainFrameCanon,
   EXPECT_EQ(m_errors.size(), 1u);
   // Saved: the copies are gone, but not the file the user saved where one
   // was; the marks went, so the next start tells of nothing.
-  EXPECT_TRUE(visibleFilesIn(rescue) ==
-              (std::map<std::string, std::string>{{ontoCopy.substr(rescue.size() + 1), taken[0]}}));
-  EXPECT_TRUE(std::filesystem::is_empty(rescue + "/.rescued-not-told"));
+  const std::map<std::string, std::string> saved = {{ontoCopy.substr(rescue.size() + 1), taken[0]}};
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        return visibleFilesIn(rescue) == saved && std::filesystem::is_empty(rescue + "/.rescued-not-told");
+      },
+      kPatience));
 }
 
 TEST_F(MainFrameCanon, PicturesThatWaitForTheUsersSaveAreOnDiskAsTheyComeNumberedInTurnAndNoRemovesThem) {

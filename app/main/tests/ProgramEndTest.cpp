@@ -337,7 +337,9 @@ TEST(ProgramEnd, AKillAtAnyMomentFindsThePictureThatNoCardKeepsOnDiskAndOnlyALat
     ASSERT_TRUE(waitUntil([&] { return run.log().find(written) != std::string::npos; }, kPatience))
         << run.log();
     if (way == Way::UploadNeverConfirmed) {
-      EXPECT_NE(server->CommandLog().find("STOR "), std::string::npos) << server->CommandLog();
+      EXPECT_TRUE(
+          waitUntil([&] { return server->CommandLog().find("STOR ") != std::string::npos; }, kPatience))
+          << server->CommandLog();
     }
     if (way == Way::SecondPlaceOfAnotherUser) {
       // A private folder beside the taken one, and nothing of the other user's touched.

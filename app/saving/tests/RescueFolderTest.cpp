@@ -8,6 +8,7 @@
 #include "app/saving/PrivateFolder.h"
 #include "app/saving/RescueCopies.h"
 #include "app/saving/RescueFolder.h"
+#include "app/testsupport/EventPump.h"
 #include "platform/TemporaryFileName.h"
 #include "platform/testsupport/TestSupport.h"
 
@@ -116,23 +117,26 @@ TEST(RescueFolder, AWindowsCopyStaysUntilItsPictureIsSavedOrDiscardedOrLeftForGo
   copies.Discard(first.get());
   copies.Discard(third.get());
   EXPECT_FALSE(copies.Has(first.get()));
+  copies.WaitForDisk();
   EXPECT_EQ(NamesIn(home.file("Rescued")), (std::set<std::string>{".rescued-not-told", "Cam0002.JPG"}));
   // Left for good: the copy is the picture's rescue, whatever happens to the picture next.
   EXPECT_EQ(copies.LeaveAll(), std::vector<std::string>{home.file("Rescued")});
   copies.Discard(second.get());
   ASSERT_TRUE(copies.Keep(third.get(), "Cam", "Cam0003.JPG"));
   copies.DiscardAll();
+  copies.WaitForDisk();
   EXPECT_EQ(NamesIn(home.file("Rescued")), (std::set<std::string>{".rescued-not-told", "Cam0002.JPG"}));
   EXPECT_EQ(tarsel::test::readFile(home.file("Rescued/Cam0002.JPG")), "second");
 
-  // Written ahead by the writer thread as they come; given up at once, while
-  // one is being written and the others wait, none is left behind. Keep
-  // waits for a copy being written rather than write a second one.
+  // Written ahead by the writer thread as they come; given up at once (one
+  // being written, others waiting, and one whose result waits), none is left
+  // behind. Keep waits for a copy being written rather than write a second one.
   std::vector<CRefPtr<IPictureFromCamera>> ahead;
   for (int number = 4; number <= 9; ++number) {
     ahead.push_back(PictureOf(std::string(100000, static_cast<char>('0' + number))));
     copies.KeepAhead(ahead.back().get(), "Cam", "Cam000" + std::to_string(number) + ".JPG");
   }
+  ASSERT_TRUE(tarsel::test::pumpUntil([&] { return copies.Has(ahead[0].get()); }));
   copies.KeepAhead(third.get(), "Cam", "Cam0003.JPG");
   copies.DiscardAll();
   copies.KeepAhead(third.get(), "Cam", "Cam0003.JPG");
