@@ -16,6 +16,8 @@
 // a temporary folder below TMPDIR, removed at the end. Not a test: it prints
 // the spread (min, median, max) of the time per take with and without, and
 // of the ratio.
+#include "BenchHome.h"
+
 #include "app/frame/ChildFrame.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/MainFrame.h"
@@ -23,8 +25,6 @@
 #include "app/host/TarselEvents.h"
 #include "app/saving/SaveDllList.h"
 #include "app/settings/TarselSettings.h"
-#include "app/ui/MessageQuestion.h"
-#include "env/ErrorReport.h"
 #include "hostapi/ISaverSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
 #include "platform/testsupport/BenchCount.h"
@@ -168,17 +168,9 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string folder = (fs::temp_directory_path() / "take-to-take-XXXXXX").string();
-  if (!mkdtemp(folder.data())) {
-    std::perror("take-to-take-bench: temporary folder");
+  const std::string folder = tarsel::frame::bench::MakeBenchHome("take-to-take-bench");
+  if (folder.empty())
     return 1;
-  }
-  // Nothing of the user's is read or written.
-  for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-    const std::string path = folder + "/home/" + variable;
-    fs::create_directories(path);
-    setenv(variable, path.c_str(), 1);
-  }
   setenv("TARSEL_RESCUE_SECOND_PLACE", (folder + "/second").c_str(), 1);
   std::ofstream(folder + "/canon.ini")
       << "[camera]\nremaining = 1000000\nresolutions = 0:" << options.size << "\n";
@@ -187,13 +179,7 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   tarsel::host::ReserveTarselEventTypes();
-  tarsel::ui::SetAskUserHook([](const QString& text, tarsel::ui::Buttons, tarsel::ui::Icon) {
-    std::printf("  question answered No: %s\n", text.toUtf8().constData());
-    return 7;
-  });
-  SetMessageBoxHook([](HWND, const std::string& text, const std::string&, MessageBoxIcon) {
-    std::printf("  error box: %s\n", text.c_str());
-  });
+  tarsel::frame::bench::PrintQuestionsAndBoxes();
   auto* settings = new CTarselSettings();
   settings->AddRef();
   tarsel::frame::SdkFamily canon;
