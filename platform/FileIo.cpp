@@ -31,6 +31,11 @@ UniqueFd openFile(const std::string& path, int flags, mode_t mode) {
   return UniqueFd(fd);
 }
 
+void flushFolder(const std::string& folder) {
+  if (const UniqueFd opened = openFile(folder, O_RDONLY | O_DIRECTORY); opened.valid())
+    ::fsync(opened.get());
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   // In pieces: one very large write() after a burst of writes can stall for
   // many times its share while the kernel writes back dirty pages; pieces of
@@ -164,7 +169,7 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
   if (options.keepOwner && ::geteuid() == 0 && ::stat(target.c_str(), &old) == 0 &&
       (old.st_uid != 0 || old.st_gid != 0))
     (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
-  if (::fsync(fd.get()) != 0)
+  if ((options.syncFile && ::fsync(fd.get()) != 0) || ::fstat(fd.get(), &result.written) != 0)
     return fail(errno);
   if (!options.keepOpen) {
     if (const int err = fd.close(); err != 0)
@@ -183,8 +188,8 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
   }
   result.target = name;
 
-  if (const UniqueFd folder = openFile(folderOf(name), O_RDONLY | O_DIRECTORY); folder.valid())
-    ::fsync(folder.get());
+  if (options.syncFolder)
+    flushFolder(folderOf(name));
   if (options.keepOpen)
     result.file = std::move(fd);
   return result;

@@ -29,6 +29,9 @@ namespace tarsel::platform {
 // with errno set on failure.
 TARSELPLATFORM_EXPORT UniqueFd openFile(const std::string& path, int flags, mode_t mode = 0);
 
+// Flushes the folder's entries (renames, new names) to disk; best effort.
+TARSELPLATFORM_EXPORT void flushFolder(const std::string& folder);
+
 // Writes all of `bytes`, continuing after EINTR and partial writes. False
 // with errno set on failure (EIO when the file takes no more bytes).
 TARSELPLATFORM_EXPORT bool writeAll(int fd, std::string_view bytes);
@@ -94,13 +97,18 @@ struct ReplaceOptions {
   bool noReplace = false;
   std::function<std::string(unsigned index)> nextTarget;
   unsigned targets = 1;
+  // Whether the new file, and the folder after the rename, are flushed to
+  // disk here; a caller that writes several files flushes their folders once.
+  bool syncFile = true;
+  bool syncFolder = true;
 };
 
 struct ReplaceResult {
-  int error = 0;        // errno of the step that failed; 0 on success
-  bool created = false; // the temporary file was made: a failure came after that
-  UniqueFd file;        // with keepOpen, on success
-  std::string target;   // the name the file took, on success
+  int error = 0;          // errno of the step that failed; 0 on success
+  bool created = false;   // the temporary file was made: a failure came after that
+  UniqueFd file;          // with keepOpen, on success
+  std::string target;     // the name the file took, on success
+  struct stat written {}; // the new file as fstat saw it once it was on disk, on success
 
   bool ok() const { return error == 0; }
 };
@@ -108,8 +116,8 @@ struct ReplaceResult {
 // Replaces `target` with a file holding `bytes`: a new temporary file
 // (O_EXCL) written, flushed to disk and renamed over the target, then the
 // folder flushed so that the rename lasts too (best effort: the file is whole
-// either way). On failure the temporary file is removed and the target is
-// left as it was.
+// either way; see the options for callers that flush themselves). On failure
+// the temporary file is removed and the target is left as it was.
 TARSELPLATFORM_EXPORT ReplaceResult replaceFile(const std::string& target, std::string_view bytes,
                                                 const ReplaceOptions& options);
 

@@ -1,11 +1,10 @@
 #include "platform/TemporaryFileName.h"
 
 #include "platform/FileIo.h"
+#include "platform/WriterIdentity.h"
 
 #include <atomic>
-#include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 
 #include <dirent.h>
@@ -62,10 +61,6 @@ template <class Number> bool takeNumber(std::string_view& text, char follower, N
     return false;
   text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
   return true;
-}
-
-bool processIsGone(pid_t pid) {
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 } // namespace

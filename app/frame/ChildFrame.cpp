@@ -184,7 +184,8 @@ void CChildFrame::AttachCamera(ICameraHiLevel* camera) {
     }
     m_host = std::move(host);
     // A picture saved or discarded needs its copy no more.
-    m_host->SetUnsavedEndHandler([this](IPictureFromCamera* picture) { m_rescueCopies->Discard(picture); });
+    m_pictureNumbers.clear();
+    m_host->SetUnsavedEndHandler([this](IPictureFromCamera* picture) { OnUnsavedEnded(picture); });
     // A new host starts at its own zoom; its first picture chooses the opening one.
     m_zoom = static_cast<std::uint32_t>(m_host->GetZoomDivisor());
     m_openingZoomPending = true;

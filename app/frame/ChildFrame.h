@@ -19,10 +19,13 @@
 // Unsaved pictures: each picture is marked unsaved from its transfer until a
 // saver reports it saved (the host keeps the marks); the window's status
 // line counts them. Save All and the close question save every one that no
-// queued save follows. A picture that exists only here is copied into the
-// rescue folder while it is at risk: at once when its save fails, and when
-// the frame asks for it (a close request from outside, an end that cannot
-// ask); the copy goes when the picture is saved or the user discards it.
+// queued save follows. A picture that no card keeps is copied into the
+// rescue folder the moment it arrives, by a writer thread, whatever becomes
+// of its save; the others when the frame asks for it (a close request from
+// outside, an end that cannot ask). Each copy carries the number the file
+// saver gives the picture (its save's, its take's, or the window's next one
+// for pictures that wait for the user's save). The copy goes when the
+// picture is saved or the user discards it (see ChildFrameRescue.cpp).
 //
 // Failure: command and event handlers never let an exception out; they
 // report it through the one user-interface guard (tarsel::ui::Guard, this
@@ -96,6 +99,9 @@ struct ChildFrameOptions {
   // no card keeps them) at which it takes no more: by count and by bytes.
   std::size_t heldPictureLimit = 50;
   std::uint64_t heldByteLimit = std::uint64_t{512} << 20;
+  // Pictures no card keeps are copied to disk as they arrive (a benchmark
+  // measures the window without).
+  bool writeAheadCopies = true;
 };
 
 class CChildFrame : public QMdiSubWindow,
@@ -242,6 +248,15 @@ private:
   // The name of the picture's copy in the rescue folder: the camera's name
   // and the number its save has (the window's next number when none).
   std::string RescueNameOf(IPictureFromCamera* picture, std::uint32_t counter) const;
+  // The number of a picture that arrives with no save queued: the window's
+  // number, and one more for each such picture until a save moves it on.
+  std::uint32_t NextWaitingNumber();
+  // A picture arrived with that number: one that no card keeps (neither the
+  // take nor the user left it there) is written to disk now.
+  void KeepOnDiskFromArrival(IPictureFromCamera* picture, const CardPicture& card, bool leftInCamera,
+                             std::uint32_t number);
+  // The picture's unsaved mark ended (saved, deleted, cleared): its copy goes.
+  void OnUnsavedEnded(IPictureFromCamera* picture);
   // An automatic save follows this window's own takes now.
   bool AutoSaveFollowsTake() const;
   void OnSynchronizedPicture(tarsel::host::CameraStatusEvent& event);
@@ -297,6 +312,16 @@ private:
     std::uint32_t counter = 0;
   };
   std::vector<FollowedSave> m_followedSaves;
+  // The number each unsaved picture got as it arrived; forgotten when its
+  // mark ends (the picture is not held here).
+  struct PictureNumber {
+    IPictureFromCamera* picture = nullptr;
+    std::uint32_t number = 0;
+  };
+  std::vector<PictureNumber> m_pictureNumbers;
+  // The window's number the waiting pictures were counted from, and the next.
+  std::uint32_t m_waitingFrom = 0;
+  std::uint32_t m_nextWaiting = 0;
   bool m_heldLimitTold = false;
   bool m_capabilitiesOffered = false;
   bool m_busy = false;

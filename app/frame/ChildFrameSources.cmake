@@ -3,6 +3,7 @@ list(APPEND TARSEL_FRAME_SOURCES
   ChildFrame.h
   ChildFrame.cpp
   ChildFrameTakes.cpp
+  ChildFrameRescue.cpp
   ChildFrameCommands.cpp
   ChildFrameInternals.h
   ChildView.h

@@ -13,8 +13,6 @@
 #include "app/host/TarselEvents.h"
 #include "app/host/WaitEvent.h"
 #include "app/pictures/CamExtraCommand.h"
-#include "app/saving/RescueCopies.h"
-#include "app/saving/RescueFolder.h"
 #include "app/saving/SaveOutcomeEvent.h"
 #include "app/ui/CameraConnectGuard.h"
 #include "app/ui/ClipboardGuard.h"
@@ -30,9 +28,9 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,14 +45,6 @@ namespace {
 // A picture left in the camera keeps the camera's file name.
 constexpr std::uint32_t kLeftInCameraOption =
     ICameraHiLevel::kLeaveInCamera | ICameraHiLevel::kNameAfterCameraFile;
-
-// The folders that hold rescued pictures, as a notice names them.
-QString JoinedPlaces(const std::vector<std::string>& places) {
-  QStringList quoted;
-  for (const std::string& place : places)
-    quoted << QString::fromStdString(place);
-  return quoted.join(QStringLiteral("\" and \""));
-}
 
 bool LeavesInCamera(const ICamExtraCommand* command) {
   return command && (command->GetOption() & ICameraHiLevel::kLeaveInCamera) != 0;
@@ -236,39 +226,6 @@ std::int32_t CChildFrame::SetZoomDivisor(std::int32_t divisor) {
   return m_host ? m_host->SetZoomDivisor(divisor) : divisor;
 }
 
-void CChildFrame::BeginFocusSeries() {
-  if (!m_host || m_view->IsFocusStripShown())
-    return;
-  // The strip shows only the samples to come. A picture of the window that
-  // no save follows goes into the rescue folder first, never away, and the
-  // user is told where at once. One that cannot be written there keeps the
-  // window's pictures: the samples then join them, without the strip.
-  const std::vector<IPictureFromCamera*> unsaved = m_host->UnsavedPictures(true);
-  if (!unsaved.empty()) {
-    const QPointer<CChildFrame> alive(this);
-    KeepUnsavedOnDisk(true);
-    const bool allRescued = std::all_of(unsaved.begin(), unsaved.end(), [this](IPictureFromCamera* picture) {
-      return m_rescueCopies->Has(picture);
-    });
-    // Told now, so the next start does not tell of them again; the copies of
-    // other windows keep their notice.
-    const std::vector<std::string> places =
-        allRescued ? m_rescueCopies->LeaveAll(true) : std::vector<std::string>();
-    if (!places.empty())
-      tarsel::ui::AskUser(this,
-                          tr("The pictures of this window that were not saved are kept in the folder \"%1\". "
-                             "The error log lists each one.")
-                              .arg(JoinedPlaces(places)),
-                          tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Information);
-    if (!alive || !m_host || !allRescued)
-      return;
-  }
-  m_host->ClearPictures();
-  ShowUnsavedCount();
-  m_view->ShowFocusStrip(true);
-  m_view->ShowPicture(nullptr, true);
-}
-
 void CChildFrame::ShowPictureIndex(long index, long count) {
   SetPane(StatusPane::PictureIndex, index < 0 ? QString() : ResFormat(IDS_PICTURE_OF, index, count));
 }
@@ -386,6 +343,8 @@ void CChildFrame::OnPictureTaken(CameraStatusEvent& event) {
     m_host->AddToSeries(picture);
     m_host->MarkUnsaved(picture);
   }
+  // The number the new picture is saved with, when a save follows it.
+  std::optional<std::uint32_t> savedAs;
   if (IPictureFromCamera* current = CurrentPicture()) {
     if (!m_destroying)
       DecodeAndShow(current, true);
@@ -396,16 +355,22 @@ void CChildFrame::OnPictureTaken(CameraStatusEvent& event) {
       info->SetNumDigits(static_cast<std::int32_t>(user->GetNumDigitsInCounter()));
       info->SetNamingMode(user->GetLeavePictureInCamera() ? ISaveInfo::kNamingLeftInCamera
                                                           : ISaveInfo::kNamingNumbered);
+      const std::uint32_t counter = info->GetCounter();
       if (m_site->QueuePictureSave(current, info, m_cameraName.toUtf8().constData(), this)) {
-        if (current == picture)
-          FollowSave(current, event.cardPicture(), event.leftInCamera(), info->GetCounter());
-        else
-          FollowSave(current, {}, false, info->GetCounter());
+        if (current == picture) {
+          FollowSave(current, event.cardPicture(), event.leftInCamera(), counter);
+          savedAs = counter;
+        } else {
+          FollowSave(current, {}, false, counter);
+        }
         m_host->MarkSeriesForReplace();
-        info->SetCounter(info->GetCounter() + 1);
+        info->SetCounter(counter + 1);
       }
     }
   }
+  if (picture)
+    KeepOnDiskFromArrival(picture, event.cardPicture(), event.leftInCamera(),
+                          savedAs ? *savedAs : NextWaitingNumber());
   ShowUnsavedCount();
   if (!m_bracketing) {
     ShowStatus(IDS_READY);
@@ -461,12 +426,14 @@ void CChildFrame::OnSynchronizedPicture(CameraStatusEvent& event) {
     if (display)
       DecodeAndShow(picture, true);
   });
+  const auto counter = static_cast<std::uint32_t>(TakeCounter(event));
   if (m_site && m_site->QueueSynchronizedSave(picture, m_cameraName.toUtf8().constData(), 0,
                                               TakeCounter(event), TakeSaveFlag(event), this)) {
-    FollowSave(picture, event.cardPicture(), event.leftInCamera(),
-               static_cast<std::uint32_t>(TakeCounter(event)));
+    FollowSave(picture, event.cardPicture(), event.leftInCamera(), counter);
     m_host->MarkSeriesForReplace();
   }
+  // Saved or not, the picture carries its take's number.
+  KeepOnDiskFromArrival(picture, event.cardPicture(), event.leftInCamera(), counter);
   ShowUnsavedCount();
   ShowStatus(IDS_READY);
   event.ticket().Complete(0);
@@ -485,70 +452,4 @@ void CChildFrame::OnSynchronizedFailure(CameraStatusEvent& event, HRESULT code) 
     m_site->QueueSynchronizedSave(nullptr, m_cameraName.toUtf8().constData(), code, TakeCounter(event),
                                   TakeSaveFlag(event), nullptr);
   event.ticket().Complete(code);
-}
-
-// Automatic saves ---------------------------------------------------------------
-
-void CChildFrame::FollowSave(IPictureFromCamera* picture, const CardPicture& card, bool leftInCamera,
-                             std::uint32_t counter) {
-  if (!picture)
-    return;
-  // Until its saver reports it saved, a picture no card keeps exists only here.
-  if (!card.IsKnown() && !leftInCamera)
-    m_host->HoldPicture(picture);
-  m_host->MarkUnsaved(picture, true);
-  m_followedSaves.push_back({CRefPtr<IPictureFromCamera>(picture), card, counter});
-}
-
-std::string CChildFrame::RescueNameOf(IPictureFromCamera* picture, std::uint32_t counter) const {
-  const CRefPtr<ITarselConfigSettings> user = UserSettings(true);
-  const auto digits = static_cast<std::int32_t>(user ? user->GetNumDigitsInCounter() : 4);
-  return tarsel::saving::RescueFolder::NameFor(*picture, m_cameraName.toStdString(), counter, digits);
-}
-
-void CChildFrame::KeepUnsavedOnDisk(bool waitingOnly) {
-  if (!m_host)
-    return;
-  for (IPictureFromCamera* picture : m_host->UnsavedPictures(waitingOnly)) {
-    if (m_rescueCopies->Has(picture))
-      continue;
-    // A picture whose save is queued has the number of that save.
-    const auto followed =
-        std::find_if(m_followedSaves.begin(), m_followedSaves.end(),
-                     [picture](const FollowedSave& save) { return save.picture.get() == picture; });
-    ISaveInfo* info = SaveInfo();
-    const std::uint32_t counter = followed != m_followedSaves.end() ? followed->counter
-                                  : info                            ? info->GetCounter()
-                                                                    : 1;
-    m_rescueCopies->Keep(picture, m_cameraName.toStdString(), RescueNameOf(picture, counter));
-  }
-}
-
-void CChildFrame::DiscardRescueCopies() {
-  m_rescueCopies->DiscardAll();
-}
-
-void CChildFrame::OnSaveOutcome(const SaveOutcomeEvent& outcome) {
-  const auto followed =
-      std::find_if(m_followedSaves.begin(), m_followedSaves.end(),
-                   [&](const FollowedSave& save) { return save.picture.get() == outcome.picture(); });
-  if (followed == m_followedSaves.end())
-    return;
-  const FollowedSave save = std::move(*followed);
-  m_followedSaves.erase(followed);
-  if (!m_host)
-    return;
-  // Not saved: a picture on the card stays there (still marked unsaved),
-  // one that exists nowhere else stays held, waits for the user's save and
-  // is copied to the rescue folder at once.
-  if (!outcome.saved()) {
-    if (m_host->IsHeld(save.picture.get()))
-      m_rescueCopies->Keep(save.picture.get(), m_cameraName.toStdString(),
-                           RescueNameOf(save.picture.get(), save.counter));
-    return;
-  }
-  m_host->MarkSaved(save.picture.get());
-  ShowUnsavedCount();
-  if (save.card.IsKnown() && GetCamera() && !m_disconnected)
-    m_host->QueueErase(save.card);
 }

@@ -9,22 +9,45 @@
 // folder of the user's own on another file system that outlives a log-out
 // and a reboot (/var/tmp/tarsel-<uid>), made and checked by
 // MakePrivateFolder; TARSEL_RESCUE_SECOND_PLACE names another such folder.
+// When another user (or anything but such a folder) holds that name, a
+// private folder beside it takes its part (MakeOwnFolder), and the log says
+// where.
 //
-// Each written picture leaves a mark in its folder until the next start
-// takes the notice (TakeNotice), which names the places that hold pictures;
-// removing a picture (its copy was no longer needed) removes its mark too.
+// Each written picture leaves a mark in its folder that names its writer
+// (the process, WriterIdentity). A start takes the notice (TakeNotice) of
+// the pictures whose writer is gone and names the places that hold them; the
+// marks of a program that still runs stay. Removing a picture (its copy was
+// no longer needed) removes its mark too.
 //
 // Threads: any, one object per thread. Failure: nothing is thrown; a picture
 // that could not be written anywhere is logged with both reasons.
 #pragma once
 
+#include "hostapi/IPictureFromCamera.h"
+
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-class IPictureFromCamera;
+#include <sys/types.h>
 
 namespace tarsel::saving {
+
+// A file the rescue folder wrote, and what it was when it was written: it is
+// removed only while the path still names that file, so a file someone else
+// put at its place stays.
+struct RescuedFile {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  bool written() const { return !path.empty(); }
+};
 
 class RescueFolder {
 public:
@@ -46,20 +69,26 @@ public:
   const std::string& Path() const { return m_path; }
   // "Rescued pictures" in the second place.
   std::string SecondPath() const;
-  // Writes the picture as `name` (made one safe component of a path) and
-  // returns the path of the file written; empty when it could be written
-  // nowhere (or has no bytes).
-  std::string Rescue(IPictureFromCamera& picture, const std::string& cameraName, const std::string& name);
-  // Removes a file Rescue wrote, and its mark: its picture is safe now.
-  static bool Remove(const std::string& path);
-  // The user was told of a file Rescue wrote: its mark goes, the file stays.
+  // Writes the picture's bytes as `name` (made one safe component of a
+  // path) and returns the file written; none when it could be written
+  // nowhere (or has no bytes). The log tells that the picture was not saved,
+  // or, `ahead` of any outcome of its save, that it is not saved yet.
+  RescuedFile Rescue(IPictureFromCamera& picture, const std::string& cameraName, const std::string& name);
+  RescuedFile Rescue(const std::shared_ptr<const IPictureFromCamera::Bytes>& data,
+                     const std::string& cameraName, const std::string& name, bool ahead = false);
+  // Removes a file Rescue wrote, while it is still that file, and its mark:
+  // its picture is safe now. True (and logged) when the file was removed.
+  static bool Remove(const RescuedFile& file);
+  // The user was told of a file this process wrote: its mark goes, the file stays.
   static void Told(const std::string& path);
-  // The folders (this one, then the second place) that received pictures
-  // since the last notice; their marks go, so the caller tells the user once.
+  // The folders (this one, then the second places) that hold pictures whose
+  // writer is gone and that were not told yet; their marks go, so the
+  // caller tells the user once.
   std::vector<std::string> TakeNotice();
 
 private:
-  std::string WriteInto(const std::string& folder, const std::string& name, const std::string& bytes,
+  // The file written into `folder`; none, with the reason, on failure.
+  RescuedFile WriteInto(const std::string& folder, const std::string& name, std::string_view bytes,
                         std::string& failure);
 
   std::string m_path;

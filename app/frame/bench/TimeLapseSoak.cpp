@@ -22,6 +22,8 @@
 // process's resident memory at the start of the series and at its end, and
 // the time it took. Settings, the registry, the saved files and the
 // simulator's folder live in a temporary folder, removed at the end.
+#include "BenchHome.h"
+
 #include "app/cameras/canon/CanonSdkLibrary.h"
 #include "app/cameras/lunet/LunetSdkWrapper.h"
 #include "app/cameras/vesk/VeskLibrary.h"
@@ -34,9 +36,7 @@
 #include "app/settings/TarselSettings.h"
 #include "app/testsupport/VeskSimulator.h"
 #include "app/ui/DialogControls.h"
-#include "app/ui/MessageQuestion.h"
 #include "env/CamStorageDir.h"
-#include "env/ErrorReport.h"
 #include "hostapi/ISaverSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
 #include "hostapi/RefPtr.h"
@@ -312,17 +312,9 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string folder = (fs::temp_directory_path() / "timelapse-soak-XXXXXX").string();
-  if (!mkdtemp(folder.data())) {
-    std::perror("timelapse-soak: temporary folder");
+  const std::string folder = tarsel::frame::bench::MakeBenchHome("timelapse-soak");
+  if (folder.empty())
     return 1;
-  }
-  // Nothing of the user's is read or written.
-  for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-    const std::string path = folder + "/home/" + variable;
-    fs::create_directories(path);
-    setenv(variable, path.c_str(), 1);
-  }
   const std::string saved = folder + "/saved";
   const std::string kept = folder + "/kept";
   fs::create_directories(kept);
@@ -338,15 +330,7 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   tarsel::host::ReserveTarselEventTypes();
-  // Nobody answers: questions (the capability test offered at start-up) are
-  // answered No, error boxes are printed.
-  tarsel::ui::SetAskUserHook([](const QString& text, tarsel::ui::Buttons, tarsel::ui::Icon) {
-    std::printf("  question answered No: %s\n", text.toUtf8().constData());
-    return 7;
-  });
-  SetMessageBoxHook([](HWND, const std::string& text, const std::string&, MessageBoxIcon) {
-    std::printf("  error box: %s\n", text.c_str());
-  });
+  tarsel::frame::bench::PrintQuestionsAndBoxes();
   auto* settings = new CTarselSettings();
   settings->AddRef();
   setUp(settings, saved);

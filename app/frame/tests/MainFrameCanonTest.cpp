@@ -464,9 +464,9 @@ TEST_F(MainFrameCanon,
   EXPECT_EQ(m_errors.size(), 1u) << testing::PrintToString(m_errors);
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 2u);
   EXPECT_TRUE(window->HasUnsavedPictures());
-  // Each is on disk already, named after its camera and the number its save had.
+  // Each is on disk (from the moment it came), named after its camera and the number its save had.
+  ASSERT_TRUE(pumpUntil([&] { return visibleFilesIn(rescue).size() == 2; }, kPatience));
   const std::map<std::string, std::string> copies = visibleFilesIn(rescue);
-  EXPECT_EQ(copies.size(), 2u);
   for (const auto& [name, bytes] : copies) {
     EXPECT_TRUE(name.starts_with("Owner0") && name.ends_with(".JPG")) << name;
     EXPECT_TRUE(std::find(taken.begin(), taken.end(), bytes) != taken.end()) << name;
@@ -486,10 +486,22 @@ TEST_F(MainFrameCanon,
   EXPECT_FALSE(window->close());
   ASSERT_EQ(m_questions.size(), questions + 2);
 
-  // The user browses to each picture and saves it: byte for byte what the camera made.
+  // The user browses to each picture and saves it: byte for byte what the
+  // camera made. The first goes onto its own copy, whose place the log
+  // names ("Yes" to replacing it); the second elsewhere.
+  std::string ontoCopy;
+  for (const auto& [name, bytes] : copies)
+    if (bytes == taken[0])
+      ontoCopy = rescue + "/" + name;
+  QTimer replace;
+  QObject::connect(&replace, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::Yes)->click();
+  });
+  replace.start(5);
   window->GetHost()->PreviousPicture();
   for (std::size_t picture = 0; picture < taken.size(); ++picture) {
-    const std::string path = m_folder.file("mine" + std::to_string(picture) + ".JPG");
+    const std::string path = picture == 0 ? ontoCopy : m_folder.file("mine.JPG");
     QString started;
     chooseInFileDialog(path, &started);
     ASSERT_EQ(window->SaveCurrentPicture(), 0);
@@ -499,25 +511,34 @@ TEST_F(MainFrameCanon,
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 0u);
   EXPECT_FALSE(window->HasUnsavedPictures());
   EXPECT_EQ(m_errors.size(), 1u);
-  // Saved: their copies are gone, and so is the next start's notice.
-  EXPECT_TRUE(visibleFilesIn(rescue).empty());
-  EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
+  // Saved: the copies are gone, but not the file the user saved where one
+  // was; the marks went, so the next start tells of nothing.
+  const std::map<std::string, std::string> saved = {{ontoCopy.substr(rescue.size() + 1), taken[0]}};
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        return visibleFilesIn(rescue) == saved && std::filesystem::is_empty(rescue + "/.rescued-not-told");
+      },
+      kPatience));
 }
 
-TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndNoRemovesThem) {
+TEST_F(MainFrameCanon, PicturesThatWaitForTheUsersSaveAreOnDiskAsTheyComeNumberedInTurnAndNoRemovesThem) {
   ASSERT_TRUE(m_sim.ok) << dlerror();
   ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
   const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
-  // No automatic save: the picture waits for the user's, and the camera keeps no copy.
+  // No automatic save: the pictures wait for the user's, and the camera keeps no copy.
   CMainFrame& frame = startWithWindows(optionsFor({}), 1);
   const QPointer<CChildFrame> window = canonWindow();
   ASSERT_TRUE(window);
   ASSERT_TRUE(takeInWindow(window, 1));
-  const std::string taken = lastPayload();
-  EXPECT_TRUE(visibleFilesIn(rescue).empty());
+  const std::string first = lastPayload();
+  ASSERT_TRUE(takeInWindow(window, 2));
+  // Each is on disk as it comes, numbered as interactive saves one after the
+  // other would name them.
+  const std::map<std::string, std::string> expected = {{"Owner0000.JPG", first},
+                                                       {"Owner0001.JPG", lastPayload()}};
+  ASSERT_TRUE(pumpUntil([&] { return visibleFilesIn(rescue) == expected; }, kPatience));
 
-  // While the question is open the picture is on disk already, numbered as an
-  // interactive save would propose it; "Cancel" keeps both.
+  // A close request asks about them; "Cancel" keeps pictures and copies.
   std::vector<std::map<std::string, std::string>> whileAsked;
   const auto previous =
       tarsel::ui::SetAskUserHook([&](const QString&, tarsel::ui::Buttons, tarsel::ui::Icon) {
@@ -528,17 +549,16 @@ TEST_F(MainFrameCanon, ACloseRequestWritesThePicturesItAsksAboutBeforeAskingAndN
   ASSERT_TRUE(pumpUntil([&] { return whileAsked.size() == 1; }, kPatience));
   pumpFor(100ms);
   EXPECT_TRUE(frame.isVisible());
-  const std::map<std::string, std::string> expected = {{"Owner0000.JPG", taken}};
   EXPECT_TRUE(whileAsked[0] == expected) << testing::PrintToString(whileAsked[0].size());
   EXPECT_TRUE(visibleFilesIn(rescue) == expected);
 
-  // "No" at the next close: the user gave the picture up, its copy goes too.
+  // "No" at the next close: the user gave the pictures up, their copies and marks go too.
   EXPECT_TRUE(frame.close());
   tarsel::ui::SetAskUserHook(previous);
   ASSERT_EQ(whileAsked.size(), 2u);
   EXPECT_TRUE(whileAsked[1] == expected);
   EXPECT_TRUE(visibleFilesIn(rescue).empty());
-  EXPECT_TRUE(tarsel::saving::RescueFolder().TakeNotice().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(rescue + "/.rescued-not-told"));
   const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
   EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner0000.JPG\" was removed"), std::string::npos)
       << log;
@@ -600,14 +620,13 @@ TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASeco
   const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
   EXPECT_NE(log.find("rescued to \"" + rescue), std::string::npos) << log;
 
-  // The next start says once where they wait; the start after says nothing.
-  for (const int told : {1, 0}) {
-    destroyFrame();
-    m_questions.clear();
-    start(optionsFor({}));
-    pumpFor(50ms);
-    EXPECT_EQ(asked(QString::fromStdString(rescue)), told);
-  }
+  // Another start while their writer (this process) runs tells nothing of
+  // them; a start after it ended does (the program's end-to-end cases).
+  destroyFrame();
+  m_questions.clear();
+  start(optionsFor({}));
+  pumpFor(50ms);
+  EXPECT_EQ(asked(QString::fromStdString(rescue)), 0);
 }
 
 TEST_F(MainFrameCanon, ASavedProfileBringsTheCameraBackAndOneOfAnotherTypeAppliesNothing) {

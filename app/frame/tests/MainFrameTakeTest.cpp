@@ -299,5 +299,5 @@ TEST_F(MainFrameTake, UnsavedPicturesAreAskedAboutAndCancelKeepsTheFrameOpen) {
   tarsel::ui::SetAskUserHook(previous);
   EXPECT_TRUE(frame.CameraWindows().empty());
   const std::string errorLog = tarsel::test::readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
-  EXPECT_NE(errorLog.find("was not saved; it was rescued to"), std::string::npos);
+  EXPECT_NE(errorLog.find("; it was rescued to"), std::string::npos);
 }

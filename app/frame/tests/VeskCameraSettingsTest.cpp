@@ -135,13 +135,19 @@ TEST_F(VeskCameraSettings, AFocusSeriesFillsTheStripAndCancelPutsTheCameraBackAs
   EXPECT_TRUE(pumpUntil([&] { return settingsDump() == before && !camera->IsLcdOn(); }, kDialogPatience))
       << settingsDump() << "\nbefore: " << before;
   EXPECT_TRUE(m_errors.empty()) << m_errors.front();
+  // The samples the strip shows are on disk too (no card keeps them), those
+  // of the earlier series no more.
   std::vector<std::string> rescued;
   const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
-  ASSERT_TRUE(std::filesystem::is_directory(rescue));
-  for (const auto& entry : std::filesystem::directory_iterator(rescue))
-    if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
-      rescued.push_back(tarsel::test::readFile(entry.path().string()));
-  EXPECT_EQ(rescued, std::vector<std::string>{taken});
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        rescued.clear();
+        for (const auto& [name, bytes] : tarsel::test::visibleFilesIn(rescue))
+          rescued.push_back(bytes);
+        return rescued.size() == 1u + static_cast<std::size_t>(host->GetPictureCount());
+      },
+      kDialogPatience));
+  EXPECT_EQ(std::count(rescued.begin(), rescued.end(), taken), 1);
   EXPECT_EQ(std::count_if(m_questions.begin(), m_questions.end(),
                           [](const QString& text) { return text.contains("are kept in the folder"); }),
             1);

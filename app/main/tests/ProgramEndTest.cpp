@@ -1,13 +1,17 @@
 // However the program ends, a picture that exists only in it survives: a
-// Canon picture whose save fails (it stays held in its window) is on disk,
-// byte for byte what the camera delivered and under a name that tells its
-// camera, after a hang-up, a kill that follows the close question, a display
-// that goes away, a full disk and a rescue folder that cannot be written;
-// the next start names the folder it waits in. A second request ends the
-// program within its bound though an ActiveX camera's take is in hand.
+// Canon picture (no card keeps it) is on disk, byte for byte what the camera
+// delivered and under a name that tells its camera and number, after a kill
+// while its upload is never confirmed or while it waits for the user's save,
+// a hang-up, a kill that follows the close question, a display that goes
+// away, a full disk, a rescue folder that cannot be written and a second
+// place that another user holds; the next start names the folder it waits
+// in, and a start while the program that wrote it runs does not. A second
+// request ends the program within its bound though an ActiveX camera's take
+// is in hand.
 #include "EndToEndSupport.h"
 
 #include "platform/testsupport/TestSupport.h"
+#include "savers/ftp/testsupport/FtpTestServer.h"
 #include "sim/vantic/testsupport/SimProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -61,6 +66,22 @@ public:
                                           target.empty() ? m_folder.file("plain/saved") : target}});
   }
 
+  // Saves after takes through the FTP saver to `server` as `user`, or none.
+  void uploadTo(const tarsel::ftp::test::FtpTestServer& server, const std::string& user) {
+    const std::string options = "SOFTWARE\\drevant\\Tarsel\\Options";
+    const std::string ftp = options + "\\Saver\\FTP";
+    tarsel::endtoend::setRegistryValues(
+        {{options, "LastMethodOfSaving", "sz", "FTP"},
+         {ftp, "Server", "sz", server.Address()},
+         {ftp + "\\" + server.Address(), "RootDir", "sz", "pics"},
+         {ftp + "\\" + server.Address(), "UserName", "sz", user},
+         {ftp + "\\" + server.Address(), "Password", "sz", tarsel::ftp::test::FtpTestServer::kPassword}});
+  }
+  void noAutomaticSave() {
+    tarsel::endtoend::setRegistryValues(
+        {{"SOFTWARE\\drevant\\Tarsel\\Options", "AutoSaveAfterTaking", "dword", "0"}});
+  }
+
   std::string folder(const std::string& name) const { return m_folder.file(name); }
   std::string rescueFolder() const { return m_folder.file("data/Tarsel/Rescued pictures"); }
   std::string secondFolder() const { return m_folder.file("second/Rescued pictures"); }
@@ -94,19 +115,24 @@ public:
         << log();
   }
 
-  // Takes a picture whose copy cannot be written when its save fails (files
-  // stand where both rescue places would be), then clears the way: the
-  // picture is in its window and only an end that rescues it puts it on disk.
+  // The second place of a run started with it lies below a plain file:
+  // nothing can be made there, nor beside it.
+  std::string secondPlaceBelowAFile() const {
+    return "TARSEL_RESCUE_SECOND_PLACE=" + m_folder.file("plain/second");
+  }
+
+  // Takes a picture whose copy cannot be written as it arrives (a file
+  // stands where the rescue folder would be, and the run's second place is
+  // secondPlaceBelowAFile), then clears the way: the picture is in its
+  // window and only an end that rescues it puts it on disk.
   void takeWithoutACopy(Child& tarsel) {
     std::filesystem::create_directories(m_folder.file("data/Tarsel"));
     tarsel::test::writeFile(rescueFolder(), "in the way");
-    tarsel::test::writeFile(m_folder.file("second"), "in the way");
     tarsel::endtoend::sendCapture(tarsel);
     ASSERT_TRUE(waitUntil([&] { return log().find("either:") != std::string::npos || tarsel.waitFor(0ms); },
                           kPatience))
         << log();
     std::filesystem::remove(rescueFolder());
-    std::filesystem::remove(m_folder.file("second"));
   }
 
   // One picture in `folder`: named after its camera and number, byte for byte one the camera delivered.
@@ -213,7 +239,7 @@ bool mayMount() {
 
 TEST(ProgramEnd, AHangUpRescuesLogsAndEnds) {
   HeldCanonPicture run;
-  Child tarsel(run.command(), run.environment());
+  Child tarsel(run.command(), run.environment({run.secondPlaceBelowAFile()}));
   ASSERT_TRUE(tarsel.started());
   run.takeWithoutACopy(tarsel);
   ASSERT_TRUE(tarsel.signal(SIGHUP));
@@ -228,7 +254,7 @@ TEST(ProgramEnd, AHangUpRescuesLogsAndEnds) {
 
 TEST(ProgramEnd, AKillThatFollowsTheCloseQuestionFindsThePictureOnDisk) {
   HeldCanonPicture run;
-  Child tarsel(run.command(), run.environment());
+  Child tarsel(run.command(), run.environment({run.secondPlaceBelowAFile()}));
   ASSERT_TRUE(tarsel.started());
   run.takeWithoutACopy(tarsel);
   // The picture goes to disk before the question the termination request
@@ -252,7 +278,9 @@ TEST(ProgramEnd, ADisplayThatGoesAwayRescuesBeforeTheProcessEnds) {
   XvfbDisplay display;
   ASSERT_FALSE(display.environment().empty()) << "Xvfb gave no display";
 
-  Child tarsel(run.command(), run.environment(display.environment()));
+  std::vector<std::string> environment = display.environment();
+  environment.push_back(run.secondPlaceBelowAFile());
+  Child tarsel(run.command(), run.environment(environment));
   ASSERT_TRUE(tarsel.started());
   run.takeWithoutACopy(tarsel);
   ASSERT_TRUE(display.end());
@@ -363,5 +391,89 @@ TEST(ProgramEnd, AFullDiskOrARescueFolderThatCannotBeWrittenSendsThePictureToThe
     // The mount went with the program: the next start names the second place.
     EXPECT_TRUE(visibleFilesIn(run.rescueFolder()).empty());
     run.expectNextStartNames(run.secondFolder());
+  }
+}
+
+TEST(ProgramEnd, AKillAtAnyMomentFindsThePictureThatNoCardKeepsOnDiskAndOnlyALaterStartTellsOfIt) {
+  enum class Way { UploadNeverConfirmed, NoAutomaticSave, SecondPlaceOfAnotherUser };
+  for (const Way way : {Way::UploadNeverConfirmed, Way::NoAutomaticSave, Way::SecondPlaceOfAnotherUser}) {
+    SCOPED_TRACE(way == Way::UploadNeverConfirmed ? "an upload the server never confirms"
+                 : way == Way::NoAutomaticSave    ? "no automatic save"
+                                                  : "a second place that another user holds");
+    HeldCanonPicture run;
+    std::optional<tarsel::ftp::test::FtpTestServer> server;
+    std::string folder = run.rescueFolder();
+    if (way == Way::UploadNeverConfirmed) {
+      server.emplace(run.folder("ftp-server"));
+      run.uploadTo(*server, "mute");
+    } else if (way == Way::NoAutomaticSave) {
+      run.noAutomaticSave();
+    } else {
+      // The data folder cannot take it; another user made the second place
+      // first (as root: a folder of another owner; else a link to elsewhere).
+      std::filesystem::create_directories(run.folder("data/Tarsel"));
+      tarsel::test::writeFile(run.rescueFolder(), "in the way");
+      std::filesystem::create_directory(run.folder("elsewhere"));
+      if (::geteuid() == 0) {
+        std::filesystem::create_directory(run.folder("second"));
+        ASSERT_EQ(::chown(run.folder("second").c_str(), 4242, 4242), 0);
+      } else {
+        std::filesystem::create_directory_symlink(run.folder("elsewhere"), run.folder("second"));
+      }
+      folder = run.folder("second.");
+    }
+    Child tarsel(run.command(), run.environment());
+    ASSERT_TRUE(tarsel.started());
+    tarsel::endtoend::sendCapture(tarsel);
+    const std::string written = "is not saved yet; it was rescued to \"" + folder;
+    ASSERT_TRUE(waitUntil([&] { return run.log().find(written) != std::string::npos; }, kPatience))
+        << run.log();
+    if (way == Way::UploadNeverConfirmed) {
+      EXPECT_TRUE(
+          waitUntil([&] { return server->CommandLog().find("STOR ") != std::string::npos; }, kPatience))
+          << server->CommandLog();
+    }
+    if (way == Way::SecondPlaceOfAnotherUser) {
+      // A private folder beside the taken one, and nothing of the other user's touched.
+      std::vector<std::string> beside;
+      for (const auto& entry : std::filesystem::directory_iterator(run.folder("")))
+        if (entry.path().filename().string().starts_with("second."))
+          beside.push_back(entry.path().string());
+      ASSERT_EQ(beside.size(), 1u);
+      struct stat place {};
+      ASSERT_EQ(::lstat(beside[0].c_str(), &place), 0);
+      EXPECT_EQ(place.st_uid, ::geteuid());
+      EXPECT_EQ(place.st_mode & 07777, 0700u);
+      EXPECT_TRUE(std::filesystem::is_empty(run.folder("elsewhere")));
+      EXPECT_NE(run.log().find("the private folder \"" + beside[0] + "\" beside it"), std::string::npos);
+      folder = beside[0] + "/Rescued pictures";
+    } else {
+      // A second program on the same data folder tells only of what a program
+      // that is gone left (an older version's picture in the second place),
+      // and leaves the running one's pictures and marks alone.
+      std::filesystem::create_directories(run.secondFolder());
+      std::filesystem::permissions(run.folder("second"), std::filesystem::perms::owner_all);
+      std::filesystem::permissions(run.secondFolder(), std::filesystem::perms::owner_all);
+      tarsel::test::writeFile(run.secondFolder() + "/Older.JPG", "an older version's");
+      tarsel::test::writeFile(run.secondFolder() + "/.not-told", "");
+      const std::string own = std::to_string(::getpid());
+      Child second(
+          run.command(),
+          run.environment({"TARSEL_REMOTE_MAILSLOT=Tarsel-end-to-end-second-" + own,
+                           "TARSEL_REMOTE_PORT=" + std::to_string(20000 + (::getpid() + 15000) % 30000)}));
+      const std::string notice = "are waiting in the folder \"";
+      ASSERT_TRUE(
+          waitUntil([&] { return run.log().find(notice + run.secondFolder() + "\". ") != std::string::npos; },
+                    kPatience))
+          << run.log();
+      EXPECT_EQ(run.log().find(notice + folder), std::string::npos) << run.log();
+      tarsel::endtoend::expectCleanEndOnSigterm(second);
+      EXPECT_EQ(visibleFilesIn(folder + "/.rescued-not-told").size(), 1u);
+    }
+    ASSERT_TRUE(tarsel.signal(SIGKILL));
+    const int status = endStatus(tarsel);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    run.expectRescuedOnce(folder);
+    run.expectNextStartNames(folder);
   }
 }

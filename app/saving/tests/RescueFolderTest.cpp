@@ -8,6 +8,8 @@
 #include "app/saving/PrivateFolder.h"
 #include "app/saving/RescueCopies.h"
 #include "app/saving/RescueFolder.h"
+#include "app/testsupport/EventPump.h"
+#include "platform/TemporaryFileName.h"
 #include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 namespace tarsel::saving::test {
 namespace {
@@ -42,7 +45,16 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldOnce) {
+// The marks of `folder` as a writer that is gone leaves them: one of a
+// process that ended, the others as older versions wrote them (no writer).
+void WritersGone(const std::string& folder) {
+  bool first = true;
+  for (const auto& mark : std::filesystem::directory_iterator(folder + "/.rescued-not-told"))
+    tarsel::test::writeFile(mark.path().string(),
+                            std::exchange(first, false) ? platform::temporaryMachine() + " 4194304 1\n" : "");
+}
+
+TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldOnceItsWriterIsGone) {
   tarsel::test::TempDir home;
   RescueFolder folder(home.file("Rescued"), home.file("second"));
   const CRefPtr<IPictureFromCamera> numbered = PictureOf(std::string("\xFF\xD8 one", 7));
@@ -50,31 +62,43 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
   EXPECT_EQ(name, "Main job (Studio Cam)0001.JPG");
   // The camera's name cannot lead into a folder.
   EXPECT_EQ(RescueFolder::NameFor(*numbered, "A/B", 2, 4), "A_B0002.JPG");
-  EXPECT_EQ(folder.Rescue(*numbered, "Main job (Studio Cam)", name), folder.Path() + "/" + name);
-  EXPECT_EQ(folder.Rescue(*numbered, "Main job (Studio Cam)", name),
-            folder.Path() + "/Main job (Studio Cam)0001 (2).JPG");
+  const RescuedFile first = folder.Rescue(*numbered, "Main job (Studio Cam)", name);
+  EXPECT_EQ(first.path, folder.Path() + "/" + name);
+  const RescuedFile second = folder.Rescue(*numbered, "Main job (Studio Cam)", name);
+  EXPECT_EQ(second.path, folder.Path() + "/Main job (Studio Cam)0001 (2).JPG");
   // A picture named on its card keeps that name after its camera's; a name
   // with folders or leading dots stays one visible file of the folder.
   const CRefPtr<IPictureFromCamera> own = PictureOf("two", "DCIM/IMG_7.JPG");
   EXPECT_EQ(RescueFolder::NameFor(*own, "Cam", 9, 4), "Cam IMG_7.JPG");
-  EXPECT_EQ(folder.Rescue(*own, "Cam", "../.rescued-not-told"), folder.Path() + "/_rescued-not-told");
+  const RescuedFile dotted = folder.Rescue(*own, "Cam", "../.rescued-not-told");
+  EXPECT_EQ(dotted.path, folder.Path() + "/_rescued-not-told");
   EXPECT_EQ(NamesIn(folder.Path()),
             (std::set<std::string>{".rescued-not-told", "Main job (Studio Cam)0001.JPG",
                                    "Main job (Studio Cam)0001 (2).JPG", "_rescued-not-told"}));
-  EXPECT_EQ(tarsel::test::readFile(folder.Path() + "/Main job (Studio Cam)0001 (2).JPG"),
-            std::string("\xFF\xD8 one", 7));
-  EXPECT_EQ(ModeOf(folder.Path() + "/" + name), 0600u);
+  EXPECT_EQ(tarsel::test::readFile(second.path), std::string("\xFF\xD8 one", 7));
+  EXPECT_EQ(ModeOf(first.path), 0600u);
   EXPECT_FALSE(std::filesystem::exists(folder.SecondPath()));
+  // Their writer runs: another start tells nothing of them, and leaves their marks.
+  EXPECT_TRUE(folder.TakeNotice().empty());
 
-  // A copy that was removed (its picture was saved) is no notice; the others are, once.
-  EXPECT_TRUE(RescueFolder::Remove(folder.Path() + "/" + name));
+  // A copy that was removed (its picture was saved) is no notice; the others
+  // are, once, when their writer is gone.
+  EXPECT_TRUE(RescueFolder::Remove(first));
+  WritersGone(folder.Path());
   EXPECT_EQ(folder.TakeNotice(), std::vector<std::string>{folder.Path()});
   EXPECT_TRUE(folder.TakeNotice().empty());
-  EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/_rescued-not-told"));
-  ASSERT_TRUE(RescueFolder::Remove(folder.Path() + "/_rescued-not-told"));
-  ASSERT_TRUE(RescueFolder::Remove(folder.Path() + "/Main job (Studio Cam)0001 (2).JPG"));
-  folder.Rescue(*own, "Cam", "gone.JPG");
-  RescueFolder::Remove(folder.Path() + "/gone.JPG");
+  EXPECT_TRUE(std::filesystem::exists(dotted.path));
+  ASSERT_TRUE(RescueFolder::Remove(dotted));
+  ASSERT_TRUE(RescueFolder::Remove(second));
+  RescueFolder::Remove(folder.Rescue(*own, "Cam", "gone.JPG"));
+  EXPECT_TRUE(folder.TakeNotice().empty());
+
+  // A file the user put at a copy's place (Save As onto it) is not the copy: it stays.
+  const RescuedFile replaced = folder.Rescue(*own, "Cam", "Cam0003.JPG");
+  std::filesystem::remove(replaced.path);
+  tarsel::test::writeFile(replaced.path, "the user's");
+  EXPECT_FALSE(RescueFolder::Remove(replaced));
+  EXPECT_EQ(tarsel::test::readFile(replaced.path), "the user's");
   EXPECT_TRUE(folder.TakeNotice().empty());
 }
 
@@ -93,20 +117,40 @@ TEST(RescueFolder, AWindowsCopyStaysUntilItsPictureIsSavedOrDiscardedOrLeftForGo
   copies.Discard(first.get());
   copies.Discard(third.get());
   EXPECT_FALSE(copies.Has(first.get()));
+  copies.WaitForDisk();
   EXPECT_EQ(NamesIn(home.file("Rescued")), (std::set<std::string>{".rescued-not-told", "Cam0002.JPG"}));
   // Left for good: the copy is the picture's rescue, whatever happens to the picture next.
   EXPECT_EQ(copies.LeaveAll(), std::vector<std::string>{home.file("Rescued")});
   copies.Discard(second.get());
   ASSERT_TRUE(copies.Keep(third.get(), "Cam", "Cam0003.JPG"));
   copies.DiscardAll();
+  copies.WaitForDisk();
   EXPECT_EQ(NamesIn(home.file("Rescued")), (std::set<std::string>{".rescued-not-told", "Cam0002.JPG"}));
   EXPECT_EQ(tarsel::test::readFile(home.file("Rescued/Cam0002.JPG")), "second");
+
+  // Written ahead by the writer thread as they come; given up at once (one
+  // being written, others waiting, and one whose result waits), none is left
+  // behind. Keep waits for a copy being written rather than write a second one.
+  std::vector<CRefPtr<IPictureFromCamera>> ahead;
+  for (int number = 4; number <= 9; ++number) {
+    ahead.push_back(PictureOf(std::string(100000, static_cast<char>('0' + number))));
+    copies.KeepAhead(ahead.back().get(), "Cam", "Cam000" + std::to_string(number) + ".JPG");
+  }
+  ASSERT_TRUE(tarsel::test::pumpUntil([&] { return copies.Has(ahead[0].get()); }));
+  copies.KeepAhead(third.get(), "Cam", "Cam0003.JPG");
+  copies.DiscardAll();
+  copies.KeepAhead(third.get(), "Cam", "Cam0003.JPG");
+  ASSERT_TRUE(copies.Keep(third.get(), "Cam", "Cam0003.JPG"));
+  EXPECT_EQ(NamesIn(home.file("Rescued")),
+            (std::set<std::string>{".rescued-not-told", "Cam0002.JPG", "Cam0003.JPG"}));
+  EXPECT_EQ(tarsel::test::readFile(home.file("Rescued/Cam0003.JPG")), "third");
+
   // Copies the user was told of as they were left are no news at the next start; the others are.
   RescueFolder folder(home.file("Rescued"), home.file("second"));
-  ASSERT_TRUE(copies.Keep(third.get(), "Cam", "Cam0003.JPG"));
   EXPECT_EQ(copies.LeaveAll(true), std::vector<std::string>{folder.Path()});
+  WritersGone(folder.Path());
   EXPECT_EQ(folder.TakeNotice(), std::vector<std::string>{folder.Path()});
-  ASSERT_TRUE(RescueFolder::Remove(folder.Path() + "/Cam0002.JPG"));
+  std::filesystem::remove(folder.Path() + "/Cam0002.JPG");
   ASSERT_TRUE(copies.Keep(first.get(), "Cam", "Cam0001.JPG"));
   copies.LeaveAll(true);
   EXPECT_TRUE(folder.TakeNotice().empty());
@@ -119,23 +163,34 @@ TEST(RescueFolder, TheSecondPlaceFollowsNoLinkAndTakesNoFolderOthersCanReachOrCh
   // second place of the user's own, and the file stays as it was.
   tarsel::test::writeFile(home.file("Rescued"), "in the way");
   const CRefPtr<IPictureFromCamera> picture = PictureOf("bytes");
-  EXPECT_EQ(RescueFolder(home.file("Rescued"), home.file("own")).Rescue(*picture, "Cam", "Cam0001.JPG"),
+  EXPECT_EQ(RescueFolder(home.file("Rescued"), home.file("own")).Rescue(*picture, "Cam", "Cam0001.JPG").path,
             home.file("own/Rescued pictures/Cam0001.JPG"));
   EXPECT_EQ(tarsel::test::readFile(home.file("own/Rescued pictures/Cam0001.JPG")), "bytes");
   EXPECT_EQ(ModeOf(home.file("own/Rescued pictures")), 0700u);
   EXPECT_EQ(tarsel::test::readFile(home.file("Rescued")), "in the way");
 
-  // A link at the second place's position, to a folder someone else chose.
+  // A link at the second place's position, to a folder someone else chose:
+  // never followed, a private folder beside it takes the picture, and the
+  // next start finds it there.
   std::filesystem::create_directories(home.file("elsewhere/Rescued pictures"));
   std::filesystem::create_directory_symlink(home.file("elsewhere"), home.file("link"));
   EXPECT_EQ(MakePrivateFolder(home.file("link")), ELOOP);
   EXPECT_EQ(MakePrivateFolder(home.file("link") + "/"), ELOOP);
-  EXPECT_TRUE(RescueFolder(home.file("Rescued"), home.file("link")).Rescue(*picture, "Cam", "A.JPG").empty());
+  RescueFolder besideLink(home.file("Rescued"), home.file("link"));
+  const std::string beside = besideLink.Rescue(*picture, "Cam", "A.JPG").path;
+  EXPECT_TRUE(beside.starts_with(home.file("link.")) && beside.ends_with("/Rescued pictures/A.JPG"))
+      << beside;
+  const std::string besideFolder = std::filesystem::path(beside).parent_path().string();
+  EXPECT_EQ(ModeOf(std::filesystem::path(besideFolder).parent_path().string()), 0700u);
+  EXPECT_EQ(besideLink.Rescue(*picture, "Cam", "A.JPG").path, besideFolder + "/A (2).JPG");
+  WritersGone(besideFolder);
+  EXPECT_EQ(besideLink.TakeNotice(), std::vector<std::string>{besideFolder});
   // Nor a link one level down.
   std::filesystem::create_directory(home.file("mine"));
   std::filesystem::create_directory_symlink(home.file("elsewhere/Rescued pictures"),
                                             home.file("mine/Rescued pictures"));
-  EXPECT_TRUE(RescueFolder(home.file("Rescued"), home.file("mine")).Rescue(*picture, "Cam", "B.JPG").empty());
+  EXPECT_FALSE(
+      RescueFolder(home.file("Rescued"), home.file("mine")).Rescue(*picture, "Cam", "B.JPG").written());
   EXPECT_TRUE(std::filesystem::is_empty(home.file("elsewhere/Rescued pictures")));
   // A marker planted through such a link is never followed by the notice either.
   std::filesystem::create_directory(home.file("elsewhere/Rescued pictures/.rescued-not-told"));

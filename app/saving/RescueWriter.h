@@ -1,0 +1,105 @@
+// The thread that writes a camera window's copies into the rescue folder
+// while the window goes on taking pictures, and removes those no longer
+// needed: each queued picture is written whole (a temporary name, fsync,
+// rename; RescueFolder::Rescue) and each queued copy removed
+// (RescueFolder::Remove), in the order queued; a write's result is kept
+// until the window takes it. A copy given up is never left behind: a write
+// not begun is dropped, one under way is removed once whole, and one whose
+// result waits is removed instead of reported. So no file work of the
+// copies runs on the user-interface thread.
+//
+// Threads: made, fed and destroyed on the user-interface thread, which alone
+// calls the members. The writer thread starts with the first job and
+// touches only what it shares with the object (the queue, the results, its
+// own RescueFolder and each job's bytes, which it shares with the picture);
+// never the picture itself. After each job it posts an event of EventType()
+// to the receiver given at construction, through an EventSink, so that a
+// receiver that is gone gets nothing; the receiver then takes the results.
+//
+// Failure: a picture that cannot be written is logged by the rescue folder;
+// its result names no file. When no thread can be made, the work is done on
+// the calling thread as it comes (logged once).
+//
+// Priority: the thread runs niced (+15): the copies never take the processor
+// from takes, previews and saves, and a machine with processor to spare
+// writes them at once all the same.
+//
+// Finish (the destructor): the writes still queued are done first, since they
+// are copies of pictures that exist nowhere else. Past the stop deadline
+// (10000 ms unless set) the thread is left to end them on its own, keeping
+// alive by shared ownership everything it uses; the error log records it.
+// No thread is ever killed.
+#pragma once
+
+#include "app/saving/RescueFolder.h"
+#include "hostapi/IPictureFromCamera.h"
+
+#include <QEvent>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace tarsel::saving {
+
+class RescueWriter {
+public:
+  static constexpr std::chrono::milliseconds kDefaultStopDeadline{10000};
+
+  struct Job {
+    std::uint64_t id = 0;
+    std::shared_ptr<const IPictureFromCamera::Bytes> bytes;
+    std::string cameraName;
+    std::string name;
+  };
+  struct Result {
+    std::uint64_t id = 0;
+    // None when the picture could not be written.
+    RescuedFile file;
+  };
+
+  // The type of the events that tell the receiver of results.
+  static QEvent::Type EventType();
+
+  RescueWriter(RescueFolder folder, QObject* receiver,
+               std::chrono::milliseconds stopDeadline = kDefaultStopDeadline);
+  ~RescueWriter();
+  RescueWriter(const RescueWriter&) = delete;
+  RescueWriter& operator=(const RescueWriter&) = delete;
+
+  void Queue(Job job);
+  // Removes a copy that was written; false (nothing queued) once finished.
+  bool QueueRemoval(RescuedFile file);
+  // The job's copy is not wanted: it gives no result, and no copy stays.
+  void GiveUp(std::uint64_t id);
+  // Returns once every job and removal queued so far has ended.
+  void WaitIdle();
+  // The results of the jobs that ended since the last call, in their order.
+  std::vector<Result> TakeResults();
+  // Ends the thread as the destructor does; later calls do nothing.
+  void Finish();
+
+private:
+  struct Core;
+  struct Task;
+  // Does one task and files its outcome; called with the lock held, which
+  // it lets go meanwhile.
+  static void Do(Core& core, std::unique_lock<std::mutex>& guard, Task task);
+  static void Run(const std::shared_ptr<Core>& core);
+  bool Add(Task task);
+
+  std::shared_ptr<Core> m_core;
+  std::chrono::milliseconds m_stopDeadline;
+  std::thread m_thread;
+  // No thread could be made: the tasks are done as they come.
+  bool m_inline = false;
+  bool m_finished = false;
+};
+
+} // namespace tarsel::saving
