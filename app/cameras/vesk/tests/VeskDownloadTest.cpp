@@ -6,11 +6,12 @@
 
 #include "app/core/ISdkCallback.h"
 #include "app/pictures/CamExtraCommand.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
+#include <string>
 
 using namespace std::chrono_literals;
 using namespace tarsel::vesk::test;
@@ -27,9 +28,10 @@ struct CardFile {
   tarsel::test::TempDir folder;
   std::string path;
   CardFile(const std::string& name, std::size_t size) : path(folder.file(name)) {
-    std::ofstream out(path, std::ios::binary);
+    std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
-      out.put(static_cast<char>((i * 7) ^ (i >> 16)));
+      bytes[i] = static_cast<char>((i * 7) ^ (i >> 16));
+    tarsel::test::writeFile(path, bytes);
   }
 };
 
