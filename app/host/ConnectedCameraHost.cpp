@@ -171,9 +171,7 @@ bool CConnectedCameraHost::Start(QObject* receiver, HWND window) {
     m_worker = std::jthread([core = m_core, started](std::stop_token stop) {
       started->set_value();
       WorkerLoop(stop, *core);
-      const std::lock_guard<std::mutex> guard(core->lock);
-      core->finished = true;
-      core->finishedChanged.notify_all();
+      core->end.Finished();
     });
   } catch (const std::system_error& error) {
     ThrowError(static_cast<HRESULT>(Win32FromErrno(error.code().value())), "Cannot start the camera worker.");
@@ -485,13 +483,7 @@ void CConnectedCameraHost::Stop() {
     return;
   }
   m_worker.request_stop();
-  bool ended = false;
-  {
-    std::unique_lock<std::mutex> lock(m_core->lock);
-    ended = m_core->finishedChanged.wait_until(lock, stopBy, [this] { return m_core->finished; });
-  }
-  if (ended) {
-    m_worker.join();
+  if (m_core->end.JoinBy(m_worker, stopBy)) {
     m_core.reset();
     return;
   }
@@ -511,7 +503,6 @@ void CConnectedCameraHost::Stop() {
   WriteErrorInfo(("A camera worker did not stop within " + std::to_string(m_stopDeadline.count()) +
                   " ms; it was left to end on its own.")
                      .c_str());
-  m_worker.detach();
   m_abandoned = true;
   g_anyAbandoned.store(true);
   m_core.reset();

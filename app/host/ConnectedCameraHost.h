@@ -183,6 +183,8 @@ public:
   // deadline now: a window closing with others asks all first, so hosts
   // that hang share one deadline instead of adding theirs up.
   void RequestStop();
+  // When the stop deadline RequestStop started ends; none before it.
+  std::optional<std::chrono::steady_clock::time_point> StopDeadline() const { return m_stopBy; }
   // Ends the worker as the destructor does; later calls do nothing.
   void Stop();
   // True when this host's worker missed its stop deadline.
