@@ -116,9 +116,6 @@ std::size_t savedFilesBelow(const std::string& root) {
 class MainFrameVesk : public FrameTest {
 protected:
   void SetUp() override {
-    // Earlier cases' options (bracketing, automatic saves, a post-processing
-    // program) are not this case's.
-    tarsel::test::forgetEarlierSettingsAndData();
     FrameTest::SetUp();
     tarsel::frame::test::useVeskModels({"XC-701", "XC-702"});
     ITarselConfigSettings* user = nullptr;
