@@ -19,8 +19,9 @@ using tarsel::test::pumpUntil;
 
 namespace {
 
-// Past 42 MB the percentages of a transfer would wrap in 32 bits.
-constexpr std::size_t kLargeSize = std::size_t{60} << 20;
+// Past 42 MB (2^32 / 100 bytes) the percentages of a transfer would wrap in
+// 32 bits: a little past it, so that the sanitizer builds move it quickly.
+constexpr std::size_t kLargeSize = std::size_t{42} << 20;
 
 // A file of `size` bytes on the camera's card (picture 3, after the
 // camera's own two).
