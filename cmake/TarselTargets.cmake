@@ -1,5 +1,19 @@
 # Helpers shared by every module's CMakeLists.
 
+# The seconds the slowest tests took in a run of the test preset
+# (cmake/test-costs.txt, "<seconds> <test>" a line, as tools/slowest-tests.py
+# --costs prints them). CTest starts tests in descending cost, and a build
+# that never ran its tests knows no other costs: without these, a long case
+# declared late starts last and the run waits for it alone.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test-costs.txt)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/test-costs.txt tarsel_test_costs REGEX "^[0-9]")
+foreach(line IN LISTS tarsel_test_costs)
+  if(NOT line MATCHES "^([0-9.]+) +([^ ]+)$")
+    message(FATAL_ERROR "cmake/test-costs.txt: \"${line}\" is not \"<seconds> <test>\"")
+  endif()
+  set("TARSEL_TEST_COST_${CMAKE_MATCH_2}" ${CMAKE_MATCH_1})
+endforeach()
+
 # tarsel_library(<name> <SHARED|MODULE> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
 # Builds the sources once as an OBJECT library <name>_obj (which the module's
 # tests link directly, so they reach internals without exporting them) and the
@@ -198,17 +212,21 @@ function(tarsel_test_case program test filter home labels)
 endfunction()
 
 # tarsel_test_properties(<test> [HOME <folder>] [LABELS ...])
-# The environment every test runs in: its own home (default: below the build
-# tree, named after the test), XDG folders, registry hives and the rescue
-# folder's second place in it, the
-# test's source folder (TARSEL_TEST_DATA) and the folder of the built programs
-# (TARSEL_BIN_DIR), Qt's offscreen platform, and the python interpreter
-# itself (TARSEL_PYTHON) first on the PATH (no launcher in front of it).
+# Its cost, when cmake/test-costs.txt lists it, and the environment every
+# test runs in: its own home (default: below the build tree, named after the
+# test), XDG folders, registry hives and the rescue folder's second place in
+# it, the test's source folder (TARSEL_TEST_DATA) and the folder of the
+# built programs (TARSEL_BIN_DIR), Qt's offscreen platform, and the python
+# interpreter itself (TARSEL_PYTHON) first on the PATH (no launcher in front
+# of it).
 function(tarsel_test_properties name)
   cmake_parse_arguments(ARG "" "HOME" "LABELS" ${ARGN})
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
   if(ARG_HOME)
     set(home ${ARG_HOME})
+  endif()
+  if(DEFINED "TARSEL_TEST_COST_${name}")
+    set_tests_properties(${name} PROPERTIES COST ${TARSEL_TEST_COST_${name}})
   endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"

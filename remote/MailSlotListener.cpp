@@ -1,12 +1,11 @@
 #include "remote/MailSlotListener.h"
 
 #include "platform/Win32Error.h"
+#include "platform/WorkerEnd.h"
 #include "remote/RemoteDatagram.h"
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -70,9 +69,7 @@ struct MailSlotListener::Run {
   Handler handler;
   platform::UniqueFd wake;
   std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
+  platform::WorkerEnd end;
 };
 
 MailSlotListener::MailSlotListener() : MailSlotListener(Options{}) {}
@@ -177,16 +174,7 @@ bool MailSlotListener::Stop(std::chrono::milliseconds deadline) {
   // The eventfd cannot overflow from one write; a failure leaves the flag,
   // which the reader sees after its next datagram.
   [[maybe_unused]] const ssize_t written = write(run->wake.get(), &one, sizeof one);
-  bool ended = false;
-  {
-    std::unique_lock lock(run->mutex);
-    ended = run->ended.wait_for(lock, deadline, [&] { return run->done; });
-  }
-  if (ended)
-    m_thread.join();
-  else
-    m_thread.detach();
-  return ended;
+  return run->end.JoinBy(m_thread, std::chrono::steady_clock::now() + deadline);
 }
 
 void MailSlotListener::readLoop(const std::shared_ptr<Run>& run) {
@@ -229,11 +217,7 @@ void MailSlotListener::readLoop(const std::shared_ptr<Run>& run) {
         drain(fds[i].fd);
   }
 
-  {
-    std::lock_guard lock(run->mutex);
-    run->done = true;
-  }
-  run->ended.notify_all();
+  run->end.Finished();
 }
 
 } // namespace tarsel::remote

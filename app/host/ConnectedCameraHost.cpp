@@ -172,9 +172,7 @@ bool CConnectedCameraHost::Start(QObject* receiver, HWND window) {
       started->set_value();
       WorkerLoop(stop, *core);
       core->RunFarewell(stop);
-      const std::lock_guard<std::mutex> guard(core->lock);
-      core->finished = true;
-      core->finishedChanged.notify_all();
+      core->end.Finished();
     });
   } catch (const std::system_error& error) {
     ThrowError(static_cast<HRESULT>(Win32FromErrno(error.code().value())), "Cannot start the camera worker.");
@@ -494,13 +492,7 @@ void CConnectedCameraHost::Stop() {
   }
   m_core->stopping = true;
   m_worker.request_stop();
-  bool ended = false;
-  {
-    std::unique_lock<std::mutex> lock(m_core->lock);
-    ended = m_core->finishedChanged.wait_until(lock, stopBy, [this] { return m_core->finished; });
-  }
-  if (ended) {
-    m_worker.join();
+  if (m_core->end.JoinBy(m_worker, stopBy)) {
     // A worker that ended before the farewell was given leaves it here; the
     // camera is idle now.
     m_core->RunFarewell({});
@@ -523,7 +515,6 @@ void CConnectedCameraHost::Stop() {
   WriteErrorInfo(("A camera worker did not stop within " + std::to_string(m_stopWait.count()) +
                   " ms; it was left to end on its own.")
                      .c_str());
-  m_worker.detach();
   m_abandoned = true;
   g_anyAbandoned.store(true);
   m_core.reset();

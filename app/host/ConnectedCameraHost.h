@@ -189,6 +189,8 @@ public:
   // for it; `deadline`, when given, replaces the host's own stop deadline
   // (a close that cannot ask waits less). Later calls do nothing.
   void RequestStop(CameraCall farewell = {}, std::optional<std::chrono::milliseconds> deadline = {});
+  // When the stop deadline RequestStop started ends; none before it.
+  std::optional<std::chrono::steady_clock::time_point> StopDeadline() const { return m_stopBy; }
   // Ends the worker as the destructor does; later calls do nothing.
   void Stop();
   // True when this host's worker missed its stop deadline.

@@ -9,6 +9,7 @@
 #include "app/host/TarselEvents.h"
 #include "env/BrantelTakeError.h"
 #include "platform/Win32Error.h"
+#include "platform/WorkerEnd.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -30,9 +31,9 @@ struct HostCore : public _ISdkCallback {
 
   std::mutex lock;
   std::condition_variable_any work;
-  std::condition_variable finishedChanged;
   std::deque<std::unique_ptr<CameraJob>> jobs;
-  bool finished = false;
+  // The worker's end, which a stop waits for up to its deadline.
+  platform::WorkerEnd end;
   // The take of the synchronized job that runs now; a stop that gives the
   // worker up reports this camera's part of it as failed.
   std::shared_ptr<CSynchronizedTake> runningTake;

@@ -3,6 +3,7 @@
 #include "app/host/EventSink.h"
 #include "app/host/TarselEvents.h"
 #include "env/ErrorReport.h"
+#include "platform/WorkerEnd.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -51,7 +52,10 @@ struct RescueWriter::Core {
   std::vector<std::uint64_t> givenUp;
   bool busy = false;
   bool stopping = false;
+  // WaitIdle returns once the thread ended, whatever is left.
   bool ended = false;
+  // The thread's end, which Finish waits for up to its deadline.
+  platform::WorkerEnd end;
 };
 
 QEvent::Type RescueWriter::EventType() {
@@ -108,6 +112,8 @@ void RescueWriter::Run(const std::shared_ptr<Core>& core) {
   }
   core->ended = true;
   core->changed.notify_all();
+  guard.unlock();
+  core->end.Finished();
 }
 
 void RescueWriter::Queue(Job job) {
@@ -177,23 +183,16 @@ std::vector<RescueWriter::Result> RescueWriter::TakeResults() {
 void RescueWriter::Finish() {
   if (std::exchange(m_finished, true))
     return;
-  bool ended = true;
   {
-    std::unique_lock<std::mutex> guard(m_core->lock);
+    const std::lock_guard<std::mutex> guard(m_core->lock);
     m_core->stopping = true;
-    m_core->changed.notify_all();
-    if (m_thread.joinable())
-      ended = m_core->changed.wait_for(guard, m_stopDeadline, [&] { return m_core->ended; });
   }
-  if (m_thread.joinable()) {
-    if (ended) {
-      m_thread.join();
-    } else {
-      m_thread.detach();
-      WriteErrorInfo(("The writer of rescued pictures did not end within " +
-                      std::to_string(m_stopDeadline.count()) + " ms; it goes on writing on its own.")
-                         .c_str());
-    }
+  m_core->changed.notify_all();
+  if (m_thread.joinable() &&
+      !m_core->end.JoinBy(m_thread, std::chrono::steady_clock::now() + m_stopDeadline)) {
+    WriteErrorInfo(("The writer of rescued pictures did not end within " +
+                    std::to_string(m_stopDeadline.count()) + " ms; it goes on writing on its own.")
+                       .c_str());
   }
   // Nothing reaches the receiver from now on.
   m_core->sink->Detach();

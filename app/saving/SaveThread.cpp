@@ -7,9 +7,9 @@
 #include "env/FormatStdString.h"
 #include "hostapi/TarselSaverPlugin.h"
 #include "platform/Win32Error.h"
+#include "platform/WorkerEnd.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <string>
@@ -43,8 +43,8 @@ struct SaveCore {
   ITarselSettings* const settings;
 
   std::mutex lock;
-  std::condition_variable finishedChanged;
-  bool finished = false;
+  // The thread's end, which a stop waits for up to its deadline.
+  platform::WorkerEnd end;
 
   // The saver of the save under way, and whether the thread is being
   // stopped (under lock): a stop aborts the save it finds, and no save
@@ -217,9 +217,7 @@ CSaveThread::CSaveThread(QObject* receiver, HWND owner, ITarselSettings* setting
   try {
     m_thread = std::jthread([core = m_core](std::stop_token stop) {
       SaveWorker(stop, *core);
-      const std::lock_guard<std::mutex> guard(core->lock);
-      core->finished = true;
-      core->finishedChanged.notify_all();
+      core->end.Finished();
     });
   } catch (const std::system_error& error) {
     ThrowError(static_cast<HRESULT>(Win32FromErrno(error.code().value())), "Cannot start the save thread.");
@@ -311,20 +309,13 @@ void CSaveThread::Stop() {
   m_core->queue.ClearSaveQueue();
   // A save waiting on its peer would hold the stop up to the deadline.
   m_core->AbortSave();
-  bool ended = false;
-  {
-    std::unique_lock<std::mutex> lock(m_core->lock);
-    ended = m_core->finishedChanged.wait_until(lock, stopBy, [this] { return m_core->finished; });
-  }
-  if (ended) {
-    m_thread.join();
+  if (m_core->end.JoinBy(m_thread, stopBy)) {
     m_core.reset();
     return;
   }
   WriteErrorInfo(("The save thread did not stop within " + std::to_string(m_stopDeadline.count()) +
                   " ms; it was left to end on its own.")
                      .c_str());
-  m_thread.detach();
   m_abandoned = true;
   g_anyAbandoned.store(true);
   m_core.reset();

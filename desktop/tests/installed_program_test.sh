@@ -12,10 +12,13 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+tarsel='' simulator='' work='' devices=''
+trap '[ -n "$tarsel" ] && kill -KILL $tarsel; [ -n "$simulator" ] && kill $simulator; wait; rm -rf "$work" "$devices"' EXIT
 mkdir -p "$HOME" && work=$(mktemp -d "$HOME/install.XXXXXX") || exit 1
+# The simulator's sockets lie in a short folder of their own: a socket's path
+# holds at most 107 bytes, and the build's may be long.
+devices=$(mktemp -d /tmp/tarsel-devices.XXXXXX) || exit 1
 prefix="$work/pre fix" lib="$work/pre fix/lib/tarsel"
-tarsel='' simulator=''
-trap '[ -n "$tarsel" ] && kill -KILL $tarsel; [ -n "$simulator" ] && kill $simulator; wait; rm -rf "$work"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || fail "cmake --install: $(cat "$work/log")"
 
 # Every file of the build's program folder is installed beside the program, but
@@ -57,7 +60,7 @@ print(a.get("id"), bool(a.findtext("message")), a.find("annotate[@key=\"org.free
 
 # ---- The installed program with one simulated camera, saving what it takes.
 export TARSEL_REMOTE_MAILSLOT=Tarsel-install-test-$$ TARSEL_REMOTE_PORT=$((20000 + $$ % 30000))
-export DISPLAY='' QT_QPA_PLATFORM=offscreen VESK_DEVICE_DIR=$work/devices
+export DISPLAY='' QT_QPA_PLATFORM=offscreen VESK_DEVICE_DIR=$devices
 unset WAYLAND_DISPLAY
 for port in 1 2 3 4; do export "TARSEL_VANTIC_COM$port=$work/no-serial-port"; done
 mkdir -p "$XDG_DATA_HOME/Tarsel"

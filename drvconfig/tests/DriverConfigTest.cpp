@@ -45,16 +45,9 @@ protected:
       return tarsel::ui::IDOK;
     });
   }
-  ~DriverConfig() override {
-    tarsel::ui::SetAskUserHook({});
-    // The next case of the program finds no list.
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Brantel\\Vesk\\SupportedCamera", 0, KEY_ALL_ACCESS,
-                      &key) == 0) {
-      RegDeleteValueA(key, "Type_S");
-      RegCloseKey(key);
-    }
-  }
+  ~DriverConfig() override { tarsel::ui::SetAskUserHook({}); }
+  // No list or other settings of an earlier case or run.
+  void SetUp() override { tarsel::test::forgetEarlierSettingsAndData(); }
   void installRuleFile() { tarsel::test::writeFile(m_dir.file("rules/70-tarsel-vesk.rules"), "# old\n"); }
   std::string ruleText() const { return tarsel::test::readFile(m_dir.file("rules/70-tarsel-vesk.rules")); }
   // The program as pkexec runs it: no display, no platform plug-in, root's

@@ -22,11 +22,13 @@ namespace {
 // waits a minute per reply: one register write to a silent camera would last
 // 4 x 6 minutes, so a member that returns at all kept the control's bounds.
 // A member after the first asks once within the probe time and fails: it
-// never waits a whole answer or ready wait again, which no pause of a busy
-// machine can make it take.
+// never waits a whole answer or ready wait again. Once the first member
+// failed, the control's waits grow past any test's patience, so that a later
+// member that returns at all only probed.
 constexpr int kReadyWaitMs = 3000;
 constexpr int kAnswerWaitMs = 3000;
 constexpr int kProbeMs = 100;
+constexpr int kLongerThanAnyTestMs = 3'600'000;
 
 class LunetTimeBounds : public ::testing::Test {
 protected:
@@ -47,13 +49,15 @@ protected:
     Cam_reset_dll();
     library = saved;
   }
-  // The code a member raised (0 for none); `took` its time.
+  // The code a member raised (0 for none).
   int run(DISPID id, WORD flags, std::vector<Variant> args = {}) {
-    const auto start = std::chrono::steady_clock::now();
     EXCEPINFO info{};
     const HRESULT hr = control->Invoke(id, flags, args, nullptr, &info);
-    took = std::chrono::steady_clock::now() - start;
     return hr == S_OK ? 0 : hr == DISP_E_EXCEPTION ? info.wCode : -1;
+  }
+  // Only a probe lets a member end now.
+  void waitLongerThanAnyTest() {
+    control->setTimings({kLongerThanAnyTestMs, 20, kLongerThanAnyTestMs, kProbeMs});
   }
 
   tarsel::test::TempDir dir;
@@ -61,7 +65,6 @@ protected:
   tarsel::vantic::Timings& library = tarsel::vantic::CameraLibrary::instance().timings();
   const tarsel::vantic::Timings saved = library;
   CRefPtr<CLunetCtrl> control;
-  std::chrono::steady_clock::duration took{};
 };
 
 } // namespace
@@ -72,11 +75,10 @@ TEST_F(LunetTimeBounds, ASilentCameraFailsWithinTheAnswerWaitThenAtOnceUntilItAn
                                         Variant::fromArray(std::make_shared<tarsel::com::ByteArray>(100))};
   EXPECT_EQ(run(dispid::GetPicture, DISPATCH_METHOD, picture),
             CAM_NOT_RESPONDING); // its selection unanswered
-  for (const DISPID id : {dispid::propPicCount, dispid::propFlash, dispid::Capture}) {
+  waitLongerThanAnyTest();
+  for (const DISPID id : {dispid::propPicCount, dispid::propFlash, dispid::Capture})
     EXPECT_EQ(run(id, id == dispid::Capture ? DISPATCH_METHOD : DISPATCH_PROPERTYGET), CAM_NOT_RESPONDING)
         << id;
-    EXPECT_LT(took, std::chrono::milliseconds(kAnswerWaitMs)) << id;
-  }
   sim->clearFaults();
   EXPECT_EQ(run(dispid::Capture, DISPATCH_METHOD), 0);
   EXPECT_EQ(run(dispid::propFolderName, DISPATCH_PROPERTYGET), 0); // a new control names the first folder
@@ -85,10 +87,9 @@ TEST_F(LunetTimeBounds, ASilentCameraFailsWithinTheAnswerWaitThenAtOnceUntilItAn
 TEST_F(LunetTimeBounds, ACameraNeverReadyFailsTheReadyWaitThenEachMemberAtOnce) {
   sim->fault("not-ready");
   EXPECT_EQ(run(dispid::Capture, DISPATCH_METHOD), tarsel::lunet::kNotResponding);
-  for (const DISPID id : {dispid::propFlash, dispid::propPicCount}) {
+  waitLongerThanAnyTest();
+  for (const DISPID id : {dispid::propFlash, dispid::propPicCount})
     EXPECT_EQ(run(id, DISPATCH_PROPERTYGET), tarsel::lunet::kNotResponding) << id;
-    EXPECT_LT(took, std::chrono::milliseconds(kReadyWaitMs)) << id;
-  }
   sim->clearFaults();
   EXPECT_EQ(run(dispid::propPicCount, DISPATCH_PROPERTYGET), 0);
 }

@@ -78,13 +78,16 @@ TEST(TestSupport, ForgettingEarlierDataRemovesOnlyFoldersBelowTheBuildsTestHomeA
     EXPECT_EQ(tarsel::test::readFile(registry + "/kept.txt"), "earlier run");
   }
 
-  // Both below the test home: both go, silently, and nothing else.
+  // All below the test home: all go, silently, and nothing else.
   const ScopedEnv registryDir("TARSEL_REGISTRY_DIR", registry);
   const ScopedEnv dataHome("XDG_DATA_HOME", made.path + "/share");
+  const ScopedEnv machineHive("TARSEL_MACHINE_REGISTRY", made.path + "/machine.reg");
   fs::create_directories(made.path + "/share");
+  tarsel::test::writeFile(made.path + "/machine.reg", "earlier run");
   EXPECT_EQ(failuresOfForgetting(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(registry));
   EXPECT_FALSE(fs::exists(made.path + "/share"));
+  EXPECT_FALSE(fs::exists(made.path + "/machine.reg"));
   EXPECT_TRUE(fs::is_symlink(made.path + "/link"));
   EXPECT_EQ(tarsel::test::readFile(share + "/kept.txt"), "earlier run");
 }

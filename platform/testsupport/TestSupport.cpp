@@ -211,7 +211,7 @@ bool namesFolderInTestHome(const char* variable) {
 }
 
 void forgetEarlierSettingsAndData() {
-  const char* const variables[] = {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME"};
+  const char* const variables[] = {"TARSEL_REGISTRY_DIR", "XDG_DATA_HOME", "TARSEL_MACHINE_REGISTRY"};
   for (const char* variable : variables)
     if (!namesFolderInTestHome(variable))
       return;

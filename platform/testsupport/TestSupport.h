@@ -76,12 +76,14 @@ bool removeBelowTestHome(const std::string& folder);
 // (its registry hive) through the program's own calls.
 bool namesFolderInTestHome(const char* variable);
 
-// Removes the settings and data folders of the test's home
-// (TARSEL_REGISTRY_DIR, XDG_DATA_HOME): what an earlier run, or an earlier
-// case of this process, left there is not this case's. Only folders below the
-// build's test home are removed: when either variable is unset or names a
-// folder elsewhere (a test program run by hand, outside CTest), the running
-// test fails, naming it, and neither folder is touched.
+// Removes the settings and data of the test's home (the folders
+// TARSEL_REGISTRY_DIR and XDG_DATA_HOME, the machine hive's file
+// TARSEL_MACHINE_REGISTRY): what an earlier run, or an earlier case of this
+// process, left there is not this case's. A fixture's SetUp calls it first,
+// so that the program's cases pass in any order when it runs whole. Only what
+// lies below the build's test home is removed: when a variable is unset or
+// names a place elsewhere (a test program run by hand, outside CTest), the
+// running test fails, naming it, and nothing is touched.
 void forgetEarlierSettingsAndData();
 
 // Whether `condition` holds within `limit`, checked every millisecond on this

@@ -81,12 +81,18 @@ bool setU32(const std::string& key, const std::string& value, std::uint32_t& out
 }
 
 bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  // In one read: a card file may be tens of megabytes.
+  if (size < 0 || !in.seekg(0)) {
     error = path + ": cannot be read";
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.resize(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    error = path + ": cannot be read";
+    return false;
+  }
   return true;
 }
 

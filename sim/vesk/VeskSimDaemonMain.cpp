@@ -170,21 +170,24 @@ int main(int argc, char** argv) {
     if (d.unplugged)
       engine.unplug(index);
     // A picture the host erases is kept as a file first, to compare with what the host saved;
-    // numbered in erase order, since a card's file names come round again after 9999.
+    // numbered in erase order, since a card's file names come round again after 9999. It is
+    // written under a hidden name and renamed once whole: a kept file that appears is whole.
     if (!setup.keptDir.empty() && d.kind == DeviceKind::Camera) {
-      const std::string prefix = setup.keptDir + "/" + std::to_string(index) + "-";
-      engine.camera(index)->setEraseHook([prefix, kept = 0u](const CardPicture& picture) mutable {
-        char number[16];
-        std::snprintf(number, sizeof number, "%06u-", ++kept);
+      const std::string folder = setup.keptDir + "/";
+      engine.camera(index)->setEraseHook([folder, index, kept = 0u](const CardPicture& picture) mutable {
+        char number[32];
+        std::snprintf(number, sizeof number, "%d-%06u-", index, ++kept);
         // A card's name is any text the control channel gave: it stays a name in the folder.
-        std::string name = picture.fileName;
+        std::string name = number + picture.fileName;
         std::replace(name.begin(), name.end(), '/', '_');
-        std::ofstream out(prefix + number + name, std::ios::binary);
-        if (!out)
-          std::cerr << "vesk-simd: cannot keep " << prefix << number << name << '\n';
-        else if (picture.bytes)
+        const std::string writing = folder + "." + name;
+        std::ofstream out(writing, std::ios::binary);
+        if (out && picture.bytes)
           out.write(reinterpret_cast<const char*>(picture.bytes->data()),
                     static_cast<std::streamsize>(picture.bytes->size()));
+        out.close();
+        if (!out || std::rename(writing.c_str(), (folder + name).c_str()) != 0)
+          std::cerr << "vesk-simd: cannot keep " << folder << name << '\n';
       });
     }
   }

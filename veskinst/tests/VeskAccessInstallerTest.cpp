@@ -61,11 +61,8 @@ protected:
     writeFile(m_dir.file("udevadm"), "#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
     chmod(m_dir.file("udevadm").c_str(), 0755);
   }
-  // The next case of the program starts without the lists this one set.
-  ~InstallLibrary() override {
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-      RegDeleteTreeA(root, "Software\\Brantel\\Vesk\\SupportedCamera");
-  }
+  // No lists of an earlier case or run.
+  void SetUp() override { tarsel::test::forgetEarlierSettingsAndData(); }
   std::string ruleFile() const { return m_dir.file("rules/70-tarsel-vesk.rules"); }
   std::string udevCalls() const { return readFile(m_dir.file("udevadm.log")); }
 

@@ -138,13 +138,18 @@ public:
       args.push_back(a.data());
     args.push_back(nullptr);
     EXPECT_EQ(::posix_spawn(&m_pid, args[0], nullptr, nullptr, args.data(), environ), 0);
-    // Ready once the control device is there; the limit only stops a broken daemon from hanging the test.
-    // A sanitizer build on a loaded machine can take many seconds to start it.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(m_dir.file("BrantelVesk")) && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Ready once it answers a command: it makes every device node before it
+    // serves commands (the control device comes first, the cameras' after
+    // it). The limit only stops a broken daemon from hanging the test; a
+    // sanitizer build on a loaded machine can take many seconds to start it.
+    m_ready = tarsel::test::waitUntil(
+        [&] {
+          return std::filesystem::exists(m_dir.file("vesk-simd.control")) &&
+                 runProgram({daemonPath(), "ctl", "--dir", m_dir.path(), "count"}).out.rfind("ok", 0) == 0;
+        },
+        std::chrono::seconds(60));
   }
-  bool ready() const { return std::filesystem::exists(m_dir.file("BrantelVesk")); }
+  bool ready() const { return m_ready; }
   ~Daemon() {
     if (m_pid > 0) {
       ::kill(m_pid, SIGTERM);
@@ -178,6 +183,7 @@ public:
 private:
   TempDir m_dir;
   pid_t m_pid = -1;
+  bool m_ready = false;
 };
 
 // The library loaded the way the main program loads it.

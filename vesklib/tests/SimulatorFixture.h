@@ -9,6 +9,7 @@
 #include "GateBackend.h"
 #include "TypeListFixture.h"
 
+#include "platform/testsupport/TestSupport.h"
 #include "sim/vesk/VeskSimEngine.h"
 #include "vesklib/LinkCameraManager.h"
 #include "vesklib/ManagerInstance.h"
@@ -29,6 +30,7 @@ protected:
   virtual tarsel::vesksim::CardSetup cardSetup() const { return {}; }
 
   void SetUp() override {
+    tarsel::test::forgetEarlierSettingsAndData();
     setTypeList(HKEY_CURRENT_USER, std::string("XC-701,XC-702"));
     engine.addCamera(*tarsel::vesksim::builtinModel("XC-701"), cardSetup());
     engine.addDisk();
@@ -45,7 +47,6 @@ protected:
   void TearDown() override {
     manager.reset();
     ManagerInstance::replace(nullptr);
-    setTypeList(HKEY_CURRENT_USER, std::nullopt);
   }
 
   virtual std::shared_ptr<CLinkCameraManager> makeManager(std::unique_ptr<IDeviceBackend> backend) {

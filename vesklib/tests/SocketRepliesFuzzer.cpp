@@ -43,12 +43,36 @@ void require(bool holds) {
     std::abort();
 }
 
-// A listening "BrantelVesk0" in the scratch folder, made once.
+// The folder of the device's socket: in the scratch folder, or, when that
+// leaves a socket's path (107 bytes at most) no room, a folder of its own in
+// /tmp, removed when the process ends normally.
+struct SocketFolder {
+  SocketFolder() {
+    path = tarsel::test::FuzzScratchPath("vesk");
+    if (path.size() + 16 >= sizeof(sockaddr_un::sun_path)) {
+      char shortPath[] = "/tmp/tarsel-vesk-XXXXXX";
+      require(::mkdtemp(shortPath) != nullptr);
+      path = shortPath;
+      own = true;
+    }
+    ::mkdir(path.c_str(), 0700);
+  }
+  ~SocketFolder() {
+    if (own) {
+      ::unlink((path + "/" + wire::cameraDeviceName(0)).c_str());
+      ::rmdir(path.c_str());
+    }
+  }
+  std::string path;
+  bool own = false;
+};
+
+// A listening "BrantelVesk0" in the socket folder, made once.
 const std::string& deviceFolder(int& listener) {
   static int fd = -1;
+  static const SocketFolder socketFolder;
   static const std::string folder = [] {
-    const std::string path = tarsel::test::FuzzScratchPath("vesk");
-    ::mkdir(path.c_str(), 0700);
+    const std::string& path = socketFolder.path;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string device = path + "/" + wire::cameraDeviceName(0);

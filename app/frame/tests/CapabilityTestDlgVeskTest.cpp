@@ -9,7 +9,6 @@
 #include "app/testsupport/ModalDialogDriver.h"
 #include "app/testsupport/VeskSimulator.h"
 #include "app/ui/MessageQuestion.h"
-#include "env/CamStorageDir.h"
 #include "platform/testsupport/TestSupport.h"
 
 #include <QApplication>
@@ -17,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +34,6 @@ protected:
   void SetUp() override {
     FrameTest::SetUp();
     tarsel::frame::test::useVeskModels({"XC-500"});
-    // The case's home outlives a run: no model file is left from the last.
-    std::filesystem::remove(std::string(CCamConfigDir().GetPath()) + "/XC-500.camd");
     // Busy times run 100 times as fast: a capture takes 15 ms.
     m_simulator = std::make_unique<tarsel::test::VeskSimulator>(binDir() + "/vesk-simd", m_folder.path(),
                                                                 "speed = 100\n[camera]\nmodel = XC-500\n");

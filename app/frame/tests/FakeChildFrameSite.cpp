@@ -1,6 +1,7 @@
 #include "app/frame/tests/FakeChildFrameSite.h"
 
 #include "hostapi/ITarselConfigSettings.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -101,6 +102,8 @@ CRefPtr<ITarselConfigSettings> userSettings(FakeChildFrameSite& site) {
 namespace tarsel::frame::test {
 
 void WindowTest::SetUp() {
+  // No options or rescued pictures of an earlier case or run.
+  tarsel::test::forgetEarlierSettingsAndData();
   site = std::make_unique<FakeChildFrameSite>();
   CBatteryStatusNotification::ClearRunFlagForTests();
   if (const CRefPtr<ITarselConfigSettings> user = userSettings(*site)) {

@@ -148,10 +148,8 @@ public:
 
 class MainFrameCanon : public tarsel::frame::test::FrameTest {
 protected:
-  // Earlier cases' options and capability files are not this case's; the
-  // program's own texts are registered at its start, as the application does.
+  // The program's own texts are registered at its start, as the application does.
   void SetUp() override {
-    tarsel::test::forgetEarlierSettingsAndData();
     FrameTest::SetUp();
     RegisterFacility(kProgramFacility, TarselEnvMessageTable());
   }

@@ -52,8 +52,6 @@ protected:
   }
 
   void SetUp() override {
-    // What an earlier run left in the test's home is not this run's.
-    tarsel::test::forgetEarlierSettingsAndData();
     FrameTest::SetUp();
     if (!tarsel::vantic::test::SimProcess::pythonAvailable())
       GTEST_SKIP() << "the camera simulator cannot run here";

@@ -43,9 +43,6 @@ class OptionsSheet : public FrameTest {
 protected:
   void SetUp() override {
     FrameTest::SetUp();
-    // A fresh installation: nothing stored yet.
-    ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
-    RegDeleteTreeA(HKEY_CURRENT_USER, tarsel::settings::kOptionsKey);
     m_savers = std::make_unique<CSaveDllList>(0, tarsel::test::binDir());
   }
   void TearDown() override {

@@ -174,8 +174,9 @@ void useVeskModels(const std::vector<std::string>& models) {
 }
 
 void FrameTest::SetUp() {
-  // A test's home outlives its run: no pictures rescued by an earlier run.
-  tarsel::test::removeBelowTestHome(tarsel::saving::RescueFolder::DefaultPath());
+  // A test's home outlives its run, and a program's cases share one when it
+  // runs whole: no options, files or rescued pictures of an earlier case.
+  tarsel::test::forgetEarlierSettingsAndData();
   tarsel::test::removeBelowTestHome(tarsel::saving::RescueFolder::DefaultSecondPlace());
   // Nor a main window's place: each frame starts as at a first start.
   forgetProgramValue("LastWinPlace");

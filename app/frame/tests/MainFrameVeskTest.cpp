@@ -116,9 +116,6 @@ std::size_t savedFilesBelow(const std::string& root) {
 class MainFrameVesk : public FrameTest {
 protected:
   void SetUp() override {
-    // Earlier cases' options (bracketing, automatic saves, a post-processing
-    // program) are not this case's.
-    tarsel::test::forgetEarlierSettingsAndData();
     FrameTest::SetUp();
     tarsel::frame::test::useVeskModels({"XC-701", "XC-702"});
     ITarselConfigSettings* user = nullptr;
@@ -613,6 +610,16 @@ protected:
            "\nspeed = 1000\n[camera]\nmodel = XC-701\npictures = 1\n[camera]\nmodel = XC-702\npictures = 1\n";
   }
   std::string keptFolder() const { return m_folder.file("kept"); }
+  // The pictures the cameras erased, in erase order (the simulator writes
+  // each under a hidden name first).
+  std::vector<std::filesystem::path> keptFiles() const {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(keptFolder()))
+      if (!entry.path().filename().string().starts_with('.'))
+        paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
 };
 
 // The local wall-clock text of a UTC count, as a schedule line holds it.
@@ -682,10 +689,7 @@ TEST_F(MainFrameVeskKept, ATimeLapseSavesEveryPictureUnderItsCounterAndASchedule
   // files under their own names, not the one still written under a temporary name.
   const auto files = [&] { return savedFilesBelow(root); };
   // A picture leaves its card once it is saved: wait for the erases too.
-  const auto erasedCount = [&] {
-    return std::distance(std::filesystem::directory_iterator(keptFolder()),
-                         std::filesystem::directory_iterator());
-  };
+  const auto erasedCount = [&] { return keptFiles().size(); };
   ASSERT_TRUE(pumpUntil([&] { return files() >= 16 && frame.SaveQueueLength() == 0 && erasedCount() == 16; },
                         kPatience))
       << files() << " files, " << erasedCount() << " erased";
@@ -694,10 +698,9 @@ TEST_F(MainFrameVeskKept, ATimeLapseSavesEveryPictureUnderItsCounterAndASchedule
     CChildFrame* window = windowOf(model);
     ASSERT_TRUE(window) << model;
     std::vector<std::filesystem::path> taken;
-    for (const auto& entry : std::filesystem::directory_iterator(keptFolder()))
-      if (entry.path().filename().string().rfind(std::to_string(slot) + "-", 0) == 0)
-        taken.push_back(entry.path());
-    std::sort(taken.begin(), taken.end());
+    for (const auto& path : keptFiles())
+      if (path.filename().string().rfind(std::to_string(slot) + "-", 0) == 0)
+        taken.push_back(path);
     ASSERT_EQ(taken.size(), 8u) << model;
     for (std::size_t i = 0; i < taken.size(); ++i) {
       const std::string path = root + "/" + window->CameraName().toStdString() + "/shot00" +
@@ -760,12 +763,8 @@ protected:
 
   // The erased pictures in erase order: (kept file name, bytes).
   std::vector<std::pair<std::string, std::string>> erased() const {
-    std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(keptFolder()))
-      paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
     std::vector<std::pair<std::string, std::string>> pictures;
-    for (const auto& path : paths)
+    for (const auto& path : keptFiles())
       pictures.emplace_back(path.filename().string(), readFile(path.string()));
     return pictures;
   }

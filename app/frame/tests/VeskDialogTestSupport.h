@@ -30,7 +30,6 @@ inline constexpr std::chrono::seconds kDialogPatience{60};
 class VeskDialogTest : public FrameTest {
 protected:
   void SetUp() override {
-    tarsel::test::forgetEarlierSettingsAndData();
     FrameTest::SetUp();
     LoadVeskDll(tarsel::test::binDir() + "/libVeskDLL.so");
     m_dataFolder = CCamConfigDir().GetPath();

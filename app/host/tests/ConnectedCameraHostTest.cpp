@@ -293,7 +293,7 @@ TEST(CameraHost, StuckWorkersAskedToStopTogetherShareOneDeadline) {
   std::vector<std::unique_ptr<CConnectedCameraHost>> hosts;
   std::vector<FakeCamera*> cameras;
   RecordingWindow windows[2];
-  constexpr auto kDeadline = 1000ms;
+  constexpr auto kDeadline = 200ms;
   for (int i = 0; i < 2; ++i) {
     std::unique_ptr<FakeCamera> owned = family.makeCamera(i);
     FakeCamera* camera = owned.get();
@@ -306,16 +306,22 @@ TEST(CameraHost, StuckWorkersAskedToStopTogetherShareOneDeadline) {
     hosts.back()->QueueTakePicture(nullptr);
     ASSERT_TRUE(waitUntil([&] { return camera->script().calls(CameraOp::TransferPicture) == 1; }));
   }
-  const auto before = std::chrono::steady_clock::now();
+  const auto asked = std::chrono::steady_clock::now();
   for (auto& host : hosts)
     host->RequestStop();
+  const auto allAsked = std::chrono::steady_clock::now();
+  // The first stop waits out the deadline; the second's was fixed when it
+  // was asked for, so it does not add a deadline of its own.
+  hosts.front()->Stop();
+  ASSERT_TRUE(hosts.back()->StopDeadline());
+  EXPECT_GE(*hosts.back()->StopDeadline(), asked + kDeadline);
+  EXPECT_LE(*hosts.back()->StopDeadline(), allAsked + kDeadline);
+  hosts.back()->Stop();
+  EXPECT_TRUE(hosts.front()->WasAbandoned());
+  EXPECT_TRUE(hosts.back()->WasAbandoned());
   hosts.clear();
-  const auto took = std::chrono::steady_clock::now() - before;
   for (FakeCamera* camera : cameras)
     camera->script().release(CameraOp::TransferPicture);
-  // One after the other they take two whole deadlines at the least; together
-  // one, and what the machine adds must stay below a second.
-  EXPECT_LT(took, 2 * kDeadline);
   ASSERT_TRUE(waitUntil([&] { return family.camerasDestroyed() == 2; }, 10s));
   QCoreApplication::sendPostedEvents();
 }

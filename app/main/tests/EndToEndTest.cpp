@@ -30,6 +30,7 @@ using tarsel::endtoend::testProgram;
 using tarsel::endtoend::waitUntil;
 
 TEST(Program, RunsOffscreenTakesAPictureOnARemoteCaptureAndEndsCleanlyOnSigterm) {
+  tarsel::test::forgetEarlierSettingsAndData();
   const OffscreenRun offscreen;
   const tarsel::test::TempDir folder;
   const std::string takes = folder.file("takes.txt");
@@ -67,6 +68,7 @@ void enableCameraLinkModels(const std::vector<std::vector<std::string>>& values)
 }
 
 TEST(Program, DownloadsAPictureFromEachCameraLinkCameraOnARemoteCapture) {
+  tarsel::test::forgetEarlierSettingsAndData();
   const OffscreenRun offscreen;
   const std::string bin = tarsel::test::binDir();
   enableCameraLinkModels({});
@@ -92,6 +94,7 @@ TEST(Program, DownloadsAPictureFromEachCameraLinkCameraOnARemoteCapture) {
 }
 
 TEST(Program, KilledDuringABurstOfTakesEveryPictureIsSavedOrStillOnItsCard) {
+  tarsel::test::forgetEarlierSettingsAndData();
   const OffscreenRun offscreen;
   const std::string bin = tarsel::test::binDir();
   const tarsel::test::TempDir folder;

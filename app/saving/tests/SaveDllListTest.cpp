@@ -97,6 +97,7 @@ TEST(SaveDllList, ChoosesSaversByDisplayNameWithFileAsTheDefault) {
 }
 
 TEST(SaveDllList, AnInteractiveSaveGoesToTheSaverTheUserChoseWithTheSettingsDigitsAndNamingMode) {
+  tarsel::test::forgetEarlierSettingsAndData();
   Journal journal;
   CSaveDllList list(0, TARSEL_TEST_SAVERS);
   CTarselSettings settings;

@@ -20,8 +20,8 @@ namespace tarsel::settings::test {
 
 class SettingsTest : public ::testing::Test {
 protected:
-  void SetUp() override { wipe(); }
-  void TearDown() override { wipe(); }
+  // What an earlier case or run stored is not this case's.
+  void SetUp() override { tarsel::test::forgetEarlierSettingsAndData(); }
 
   static void wipe() {
     ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));

@@ -169,7 +169,8 @@ TEST(RegistryTextFormat, TruncatedOrMutatedInputNeverBreaksTheReader) {
   const std::string text = RegistryTextFormat::write(randomTree(random));
   for (std::size_t cut = 0; cut <= text.size(); ++cut)
     RegistryTextFormat::parse(std::string_view(text).substr(0, cut));
-  for (int round = 0; round < 2000; ++round) {
+  // A few hundred mutations: registry_text_fuzzer explores the rest.
+  for (int round = 0; round < 400; ++round) {
     std::string mutated = text;
     for (int flips = 0; flips < 3; ++flips)
       mutated[random() % mutated.size()] = static_cast<char>(random() % 256);

@@ -211,15 +211,20 @@ TEST_F(FileSaverTest, LocationIsTheRootFolderMadeAbsoluteOrTheDataFolder) {
   EXPECT_EQ("File", display.name);
   EXPECT_EQ(CCamDataDir().GetPath(), display.location);
 
-  // A relative root lies below the current folder, for the location and for saves alike.
-  fs::current_path(folder);
+  // A relative root lies below the current folder, for the location and for
+  // saves alike. A short one: the location shown is cut to its buffer, and
+  // the build's folder may be long.
+  const tarsel::test::TempDir current;
+  const fs::path before = fs::current_path();
+  fs::current_path(current.path());
   saverKey()->SetString("RootDir", "pics");
   displayInfo(&settings, &display);
-  EXPECT_EQ((folder / "pics").string(), display.location);
+  EXPECT_EQ(current.file("pics"), display.location);
   FakeSaveInfo info;
   BytesPicture picture("bytes");
   ASSERT_EQ(0, saveDirect(info, picture));
-  EXPECT_EQ("bytes", ReadFile(folder / "pics" / "IMG0007.JPG"));
+  EXPECT_EQ("bytes", ReadFile(current.file("pics/IMG0007.JPG")));
+  fs::current_path(before);
 }
 
 } // namespace

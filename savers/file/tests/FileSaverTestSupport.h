@@ -38,16 +38,15 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 class FileSaverTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // What an earlier case or run stored is not this case's.
+    tarsel::test::forgetEarlierSettingsAndData();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(m_module.load(TARSEL_FILE_SAVER)) << m_module.errorText();
     save = m_module.function<SavSaveFunction>("SavSave");
     processError = m_module.function<SavProcessErrorFunction>("SavProcessError");
     displayInfo = m_module.function<SavDisplayInfoFunction>("SavDisplayInfo");
     ASSERT_TRUE(save && processError && displayInfo);
     ASSERT_EQ(0, m_module.function<SavInitFunction>("SavInit")(0));
-    // The test's own hive may hold what an earlier run of the same case stored.
-    ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
-    const LONG wiped = RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\drevant");
-    ASSERT_TRUE(wiped == 0 || wiped == 2) << wiped;
     // A folder of the case's own: the saver looks for stale files once per folder and process.
     folder = std::filesystem::path(std::getenv("HOME")) / "pictures" /
              ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -37,10 +37,8 @@ CRefPtr<ISaverSettings> serverKey(CTarselSettings& settings, const char* value, 
 }
 
 TEST(FtpSaverExports, AnswerTheProgramsSaverListAsTheContractSays) {
-  // The test's own hive may hold what an earlier run of the same case stored.
-  ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
-  const LONG wiped = RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\drevant");
-  ASSERT_TRUE(wiped == 0 || wiped == 2) << wiped;
+  tarsel::test::forgetEarlierSettingsAndData();
+  ASSERT_FALSE(HasFailure());
   CTarselSettings settings;
   settings.AddRef(); // the program's own reference: what the page holds never deletes it
   auto savers = std::make_unique<CSaveDllList>(0, tarsel::test::binDir());

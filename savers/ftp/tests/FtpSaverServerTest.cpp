@@ -57,9 +57,8 @@ int count(const std::string& text, const std::string& what) {
 class FtpSaverServer : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
-    const LONG wiped = RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\drevant");
-    ASSERT_TRUE(wiped == 0 || wiped == 2) << wiped;
+    tarsel::test::forgetEarlierSettingsAndData();
+    ASSERT_FALSE(HasFailure());
     m_server = std::make_unique<FtpTestServer>(m_folder.file("ftp-server"));
     settings.AddRef(); // the program's own reference
     m_savers = std::make_unique<CSaveDllList>(0, tarsel::test::binDir());
@@ -302,6 +301,7 @@ TEST_F(FtpSaverServer, AQueuedSaveWhoseLogInTheServerRefusesIsLoggedAsNotSaved) 
 }
 
 TEST(FtpSaverQuestions, ARefusedLogInOrMissingValuesOpenTheParametersWhenTheUserMayBeAsked) {
+  tarsel::test::forgetEarlierSettingsAndData();
   CTarselSettings settings;
   settings.AddRef(); // the program's own reference
   CSaveDllList savers(0, tarsel::test::binDir());

@@ -28,6 +28,7 @@ std::string passwordOf(CFtpServerSettings& server, DWORD size, LONG* result = nu
 }
 
 TEST(FtpSaverPassword, IsKeptSealedAndEveryDamagedOrForeignValueReadsAsNoPassword) {
+  tarsel::test::forgetEarlierSettingsAndData();
   CTarselSettings settings;
   {
     CFtpSettings writable(&settings, false);

@@ -7,6 +7,7 @@
 #include "env/BrantelTakeError.h"
 #include "hostapi/ITarselConfigSettings.h"
 #include "platform/Win32Error.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ protected:
 class FamilyBracketing : public ::testing::Test {
 protected:
   void SetUp() override {
+    tarsel::test::forgetEarlierSettingsAndData();
     ITarselConfigSettings* user = nullptr;
     ASSERT_EQ(settings.GetUserSettings(&user, false), 0);
     EXPECT_EQ(user->SetBracketingParam(1), 0);

@@ -6,6 +6,7 @@
 #include "app/cameras/lunet/LunetBracketing.h"
 #include "app/settings/TarselSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ namespace {
 
 class Bracketing : public ::testing::Test {
 protected:
+  void SetUp() override { tarsel::test::forgetEarlierSettingsAndData(); }
+
   // The log of a whole series of `pictures` varying `kind`, as the camera
   // runs it: prepared at the first step, each step applied, then ended.
   Log run(DWORD kind, DWORD pictures) {

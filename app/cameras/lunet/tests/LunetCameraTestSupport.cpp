@@ -2,6 +2,7 @@
 
 #include "app/cameras/lunet/LunetSdkWrapper.h"
 #include "env/CamStorageDir.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,8 @@ std::string LunetCameraTest::cameraConfig() const {
 }
 
 void LunetCameraTest::SetUp() {
+  // No options or model files of an earlier case or run.
+  tarsel::test::forgetEarlierSettingsAndData();
   if (!vantic::test::SimProcess::pythonAvailable())
     GTEST_SKIP() << "the camera simulator cannot run here";
   tarsel::test::writeFile(m_dir.file("camera.json"), cameraConfig());

@@ -71,7 +71,7 @@ TEST(VeskDiagnostics, ReportsDrivesTypesDevicesAndTheDriverRegistration) {
                                                                      "BrantelVesk.sys IS registered\r\n\r\n");
 
   // Without the type list, and a library without the registration's answer.
-  tarsel::vesk::test::forgetFamilyState();
+  ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Brantel"), 0);
   EXPECT_EQ(VeskDiagnosticText(false, STUB_INST_BARE_PATH),
             drives + "Type_S=***ERROR opening key***\r\n" + usb +
                 "BrantelVeskInst.dll loaded but IsBrantelVeskRegisterd is not found\r\n\r\n");

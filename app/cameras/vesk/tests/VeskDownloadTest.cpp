@@ -6,11 +6,12 @@
 
 #include "app/core/ISdkCallback.h"
 #include "app/pictures/CamExtraCommand.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
+#include <string>
 
 using namespace std::chrono_literals;
 using namespace tarsel::vesk::test;
@@ -18,8 +19,9 @@ using tarsel::test::pumpUntil;
 
 namespace {
 
-// Past 42 MB the percentages of a transfer would wrap in 32 bits.
-constexpr std::size_t kLargeSize = std::size_t{60} << 20;
+// Past 42 MB (2^32 / 100 bytes) the percentages of a transfer would wrap in
+// 32 bits: a little past it, so that the sanitizer builds move it quickly.
+constexpr std::size_t kLargeSize = std::size_t{42} << 20;
 
 // A file of `size` bytes on the camera's card (picture 3, after the
 // camera's own two).
@@ -27,9 +29,10 @@ struct CardFile {
   tarsel::test::TempDir folder;
   std::string path;
   CardFile(const std::string& name, std::size_t size) : path(folder.file(name)) {
-    std::ofstream out(path, std::ios::binary);
+    std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
-      out.put(static_cast<char>((i * 7) ^ (i >> 16)));
+      bytes[i] = static_cast<char>((i * 7) ^ (i >> 16));
+    tarsel::test::writeFile(path, bytes);
   }
 };
 

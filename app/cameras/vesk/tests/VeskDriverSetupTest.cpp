@@ -82,7 +82,7 @@ template <class W> W* control(QWidget& dialog, int id) {
 class DriverSetup : public ::testing::Test {
 protected:
   DriverSetup() {
-    tarsel::vesk::test::forgetFamilyState();
+    tarsel::test::forgetEarlierSettingsAndData();
     ResetDriverRegisteredState();
     std::filesystem::create_directories(m_dir.file("program"));
     std::filesystem::create_directories(m_dir.file("rules"));

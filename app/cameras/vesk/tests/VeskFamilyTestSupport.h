@@ -26,17 +26,6 @@ private:
   CTarselSettings m_settings;
 };
 
-// Test homes outlive a run: start without the family's files and "Type_S".
-inline void forgetFamilyState() {
-  TestVeskSdk sdk;
-  const std::string folder = sdk.dataFolder();
-  std::filesystem::remove(folder + "ExtraCams.cams");
-  std::filesystem::remove(folder + "BRANTEL_SDK3.4");
-  ASSERT_TRUE(tarsel::test::namesFolderInTestHome("TARSEL_REGISTRY_DIR"));
-  const LONG error = RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Brantel");
-  ASSERT_TRUE(error == 0 || error == 2) << error;
-}
-
 // "Type_S" of the current user; "<none>" when it is missing.
 inline std::string typeList() {
   HKEY key = nullptr;

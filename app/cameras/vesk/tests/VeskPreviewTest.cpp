@@ -27,18 +27,21 @@ protected:
   std::string requests() const { return tarsel::test::readFile(folder.file("requests.log")); }
 };
 
-// Answers once the user-interface thread has delivered it.
+// Answers once the user-interface thread has delivered it, and counts it.
 class AnswerEvent : public QEvent {
 public:
-  explicit AnswerEvent(std::shared_ptr<std::promise<void>> answer)
-      : QEvent(static_cast<QEvent::Type>(QEvent::User + 999)), m_answer(std::move(answer)) {}
+  AnswerEvent(std::shared_ptr<std::promise<void>> answer, std::shared_ptr<std::atomic<int>> answered)
+      : QEvent(static_cast<QEvent::Type>(QEvent::User + 999)), m_answer(std::move(answer)),
+        m_answered(std::move(answered)) {}
   ~AnswerEvent() override {
     tarsel::host::AcquireHandoff(this);
+    ++*m_answered;
     m_answer->set_value();
   }
 
 private:
   const std::shared_ptr<std::promise<void>> m_answer;
+  const std::shared_ptr<std::atomic<int>> m_answered;
 };
 
 // Asks the user-interface thread for an answer on every frame and waits for
@@ -46,17 +49,18 @@ private:
 class WaitingListener : public _ISdkPreviewCallback {
 public:
   std::atomic<int> frames{0};
-  std::atomic<bool> waiting{false};
+  const std::shared_ptr<std::atomic<int>> answered = std::make_shared<std::atomic<int>>(0);
   std::atomic<bool> timedOut{false};
   bool OnPreviewFrame(IPictureFromCamera*) override {
     auto served = std::make_shared<std::promise<void>>();
     std::future<void> answer = served->get_future();
-    tarsel::host::PostToUserInterfaceThread(QCoreApplication::instance(), new AnswerEvent(served));
-    waiting = true;
     ++frames;
+    tarsel::host::PostToUserInterfaceThread(QCoreApplication::instance(), new AnswerEvent(served, answered));
     timedOut = answer.wait_for(10s) != std::future_status::ready;
     return !timedOut;
   }
+  // A frame asked and this thread has not answered yet.
+  bool waiting() const { return frames.load() > answered->load(); }
 };
 
 } // namespace
@@ -109,9 +113,9 @@ TEST_F(SimulatedCamera, StopOnTheUserInterfaceThreadServesAListenerThatWaitsForI
   WaitingListener listener;
   ASSERT_EQ(camera->StartPreview(&listener), 0);
   ASSERT_TRUE(pumpUntil([&] { return listener.frames >= 2; }));
-  // Without serving this thread's events until the next frame waits for it.
-  listener.waiting = false;
-  EXPECT_TRUE(tarsel::test::waitUntil([&] { return listener.waiting.load(); }));
+  // Without serving this thread's events until a frame waits for its answer,
+  // which only the stop can give then.
+  EXPECT_TRUE(tarsel::test::waitUntil([&] { return listener.waiting(); }));
   EXPECT_EQ(camera->StopPreview(), 0);
   EXPECT_FALSE(listener.timedOut);
 }

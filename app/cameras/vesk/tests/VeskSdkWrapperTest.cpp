@@ -42,7 +42,7 @@ protected:
 } // namespace
 
 TEST(VeskSdk, ChosenModelsRoundTripThroughTheFamilyFileAndEmptyChoiceDisablesTheFamily) {
-  tarsel::vesk::test::forgetFamilyState();
+  tarsel::test::forgetEarlierSettingsAndData();
   TestVeskSdk sdk;
   EXPECT_EQ(sdk.IsEnabled(), nullptr);
 
@@ -73,7 +73,7 @@ TEST(VeskSdk, EnumerationStopsAtTheFirstCameraThatCannotBeMade) {
 }
 
 TEST(VeskSdk, HostileDeviceTextsLeaveTheCameraListFileIntact) {
-  tarsel::vesk::test::forgetFamilyState();
+  tarsel::test::forgetEarlierSettingsAndData();
   TestVeskSdk sdk;
   sdk.SaveUsedCameras("GOOD-1", "First Model", true);
   sdk.SaveUsedCameras("EVIL\r\n[Ignored Cameras]\r\nX", "Broken\nName", true);

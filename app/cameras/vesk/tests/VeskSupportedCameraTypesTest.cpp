@@ -41,7 +41,7 @@ std::string probeLibrary() {
 } // namespace
 
 TEST(VeskSupportedCameraTypes, AddsOnlyUncontainedIdentificationsSortedAfterOneTrailingComma) {
-  tarsel::vesk::test::forgetFamilyState();
+  tarsel::test::forgetEarlierSettingsAndData();
   AddSupportedCameraTypesOfUser({"KT-300", "KT-100,KT-110"});
   EXPECT_EQ(typeList(), "KT-100,KT-110,KT-300");
 
@@ -54,7 +54,7 @@ TEST(VeskSupportedCameraTypes, AddsOnlyUncontainedIdentificationsSortedAfterOneT
 }
 
 TEST(VeskSupportedCameraTypes, LibraryInAnotherProcessAcceptsTheCameraOfAChosenModel) {
-  tarsel::vesk::test::forgetFamilyState();
+  tarsel::test::forgetEarlierSettingsAndData();
   Daemon daemon("KT-300");
   ASSERT_TRUE(daemon.ready());
   ScopedEnv deviceDir("VESK_DEVICE_DIR", daemon.dir());

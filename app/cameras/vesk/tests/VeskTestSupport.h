@@ -11,9 +11,15 @@
 
 namespace tarsel::vesk::test {
 
-// A home of its own, with the family's error texts registered as the program
-// registers them at start.
-struct LogHome {
+// Clears what an earlier case or run stored while the variables still name
+// the test's home, before LogHome points the home at a folder of its own.
+struct EarlierCasesForgotten {
+  EarlierCasesForgotten() { tarsel::test::forgetEarlierSettingsAndData(); }
+};
+
+// A home of its own (the registry stays the test's, cleared), with the
+// family's error texts registered as the program registers them at start.
+struct LogHome : private EarlierCasesForgotten {
   LogHome() { RegisterFacility(0x104, TarselEnvMessageTable()); }
 
   tarsel::test::TempDir dir;

@@ -29,7 +29,7 @@ void addDevice(const TempDir& root, const std::string& name, const std::string& 
 } // namespace
 
 TEST(VeskUsbCameraLocations, ListsAttachedDevicesNoModelNamesTrimmedAndSorted) {
-  tarsel::vesk::test::forgetFamilyState();
+  tarsel::test::forgetEarlierSettingsAndData();
   TempDir sysfs;
   ScopedEnv root(tarsel::vesk::kSysfsRootVariable, sysfs.path());
   addDevice(sysfs, "1-1", "f0e5", "0a01", "  XC-999 CAMERA \n");

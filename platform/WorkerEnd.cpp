@@ -1,0 +1,18 @@
+#include "platform/WorkerEnd.h"
+
+namespace tarsel::platform {
+
+void WorkerEnd::Finished() {
+  // Notified under the lock: once the owner sees the end it may join and
+  // let this object go.
+  const std::lock_guard<std::mutex> guard(m_lock);
+  m_finished = true;
+  m_changed.notify_all();
+}
+
+bool WorkerEnd::WaitUntil(Deadline deadline) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  return m_changed.wait_until(lock, deadline, [this] { return m_finished; });
+}
+
+} // namespace tarsel::platform
