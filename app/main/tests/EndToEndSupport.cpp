@@ -38,8 +38,23 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
   for (std::string& argument : arguments)
     args.push_back(argument.data());
   args.push_back(nullptr);
-  if (arguments.empty() || posix_spawnp(&m_pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
+  // The program starts with the end signals' default actions, whatever the
+  // test runner ignores (a run under nohup ignores the hang-up, and the
+  // program keeps what it inherits), and with no signal blocked.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
+    sigaddset(&defaults, number);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (arguments.empty() || posix_spawnp(&m_pid, args[0], nullptr, &attributes, args.data(), envp.data()) != 0)
     m_pid = -1;
+  posix_spawnattr_destroy(&attributes);
 }
 
 Child::~Child() {

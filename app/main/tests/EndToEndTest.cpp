@@ -108,9 +108,15 @@ TEST(Program, KilledDuringABurstOfTakesEveryPictureIsSavedOrStillOnItsCard) {
   // The simulator writes every picture the program erases from a card to `kept`.
   const std::string kept = folder.file("kept");
   std::filesystem::create_directories(kept);
-  const auto erasedCount = [&] {
-    return std::distance(std::filesystem::directory_iterator(kept), std::filesystem::directory_iterator());
+  // The simulator writes each under a hidden name first: only a visible one is whole.
+  const auto keptFiles = [&] {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(kept))
+      if (!entry.path().filename().string().starts_with('.'))
+        paths.push_back(entry.path());
+    return paths;
   };
+  const auto erasedCount = [&] { return keptFiles().size(); };
   tarsel::test::VeskSimulator simulator(bin + "/vesk-simd", folder.path(),
                                         twoCameraLinkCameras("kept = " + kept + "\nspeed = 100\n"));
   ASSERT_TRUE(simulator.ready());
@@ -135,7 +141,7 @@ TEST(Program, KilledDuringABurstOfTakesEveryPictureIsSavedOrStillOnItsCard) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     if (entry.is_regular_file())
       saved.insert(tarsel::test::readFile(entry.path().string()));
-  for (const auto& entry : std::filesystem::directory_iterator(kept))
-    EXPECT_TRUE(saved.count(tarsel::test::readFile(entry.path().string())))
-        << entry.path().filename() << " left its card unsaved";
+  for (const std::filesystem::path& path : keptFiles())
+    EXPECT_TRUE(saved.count(tarsel::test::readFile(path.string())))
+        << path.filename() << " left its card unsaved";
 }
