@@ -220,7 +220,9 @@ TEST_F(FtpSessionTest, DestroyingTheSessionDuringAHungExchangeReturnsPromptlyWit
   ASSERT_EQ(connect(*session, "silent"), 0);
   ASSERT_TRUE(pumpUntil([] { return server->CommandLog().find("USER silent\n") != std::string::npos; }));
   session.reset();
-  EXPECT_EQ(threadCount(), before);
+  // A joined thread can stay listed a moment after its join returned.
+  EXPECT_TRUE(pumpUntil([&] { return threadCount() <= before; }))
+      << threadCount() << " threads, " << before << " before";
 }
 
 TEST_F(FtpSessionTest, AnInterruptEndsAnUploadTheServerNeverConfirmsAndEveryRequestAfterIt) {
