@@ -166,7 +166,11 @@ def problems(texts):
         for case in CASE.finditer(text):
             body = text[case.end() - 1:body_end(text, case.end() - 1)]
             fixture = case.group(2)
-            called = set(IDENTIFIER.findall(body)) | {"SetUp", "TearDown", fixture, "~" + fixture}
+            called = set(IDENTIFIER.findall(body))
+            # A fixture's set-up and tear-down run around its cases; a plain
+            # TEST has no fixture.
+            if case.group(1) != "TEST":
+                called |= {"SetUp", "TearDown", fixture, "~" + fixture}
             if ASSERTION.search(body) or called & helpers:
                 continue
             line = text.count("\n", 0, case.start()) + 1

@@ -52,15 +52,18 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 systemd_runs() { [ -d /run/systemd/system ]; }
 
+# Whether the package is installed.
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "install ok installed" ]; }
+
 # The systemd units ("name.service", "name.socket") and init scripts ("name")
 # the installed ones of the packages ship.
 services_of() {
-  local installed=() p
+  local present=() p
   for p in "$@"; do
-    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" != "install ok installed" ] || installed+=("$p")
+    ! installed "$p" || present+=("$p")
   done
-  [ ${#installed[@]} -gt 0 ] || return 0
-  dpkg-query -L "${installed[@]}" 2>/dev/null |
+  [ ${#present[@]} -gt 0 ] || return 0
+  dpkg-query -L "${present[@]}" 2>/dev/null |
     sed -n -E 's#^/(usr/)?lib/systemd/system/([^/@]+\.(service|socket))$#\2#p; s#^/etc/init\.d/([^/]+)$#\1#p' |
     sort -u
 }
@@ -162,7 +165,7 @@ packages+=("$@")
 missing_packages() {
   local p
   for p in "${packages[@]}"; do
-    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" = "install ok installed" ] || echo "$p"
+    installed "$p" || echo "$p"
   done
 }
 # Nothing to do: no lock, so a run that finds all in place asks for no rights.

@@ -126,6 +126,8 @@ class WholePrograms(unittest.TestCase):
                 self.assertEqual(whole.main([build]), 1)
             self.assertIn("FAILED  %s: no CTest test runs it" % os.path.join(build, "tests", "unrun_tests"),
                           out.getvalue())
+            self.assertEqual(whole.built_test_programs(build), [os.path.join(build, "tests", "unrun_tests")])
+            self.assertIn("1 GoogleTest programs are built that no CTest test runs", out.getvalue())
 
 
 @unittest.skipUnless(shutil.which("cmake") and shutil.which("ctest"), "needs cmake and ctest")
@@ -231,10 +233,12 @@ class CheckSource(unittest.TestCase):
              "int c = ::std::atoi(text);", "using std :: sprintf;", "f(&atof);", "SetPane(3, QString());",
              "sink->OnStatus( 3, 100);", "info->SetNamingMode(3);"],
             {"part/tests/PartTest.cpp": "void check(int v) { EXPECT_EQ(v, 1); }\nTEST(Part, Checks) { check(1); }\n"
-                                        "TEST(Part, RunsOnly) { run(); /* EXPECT_TRUE(run()) */ }\n"})
+                                        "TEST(Part, RunsOnly) { run(); /* EXPECT_TRUE(run()) */ }\n"
+                                        "struct Rig : ::testing::Test { void SetUp() override { ASSERT_TRUE(up()); } };\n"
+                                        "TEST_F(Rig, SetUpChecks) { run(); }\nTEST(Rig, NoFixture) { run(); }\n"})
         cases = [line.split(": ", 2)[1] for line in out.splitlines() if "/PartTest.cpp:" in line]
-        self.assertEqual(cases, ["Part.RunsOnly asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor "
-                                 "a helper that has one)"])
+        nothing = " asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor a helper that has one)"
+        self.assertEqual(cases, ["Part.RunsOnly" + nothing, "Rig.NoFixture" + nothing])
 
     def test_only_the_plain_boxes_and_file_dialogs_may_show_names(self):
         plain = {"plainui/PlainMessageBox.cpp": "QMessageBox box(icon, title, text);\nQMessageBox::about(p, t, x);\n"}

@@ -112,19 +112,32 @@ class InstallDeps(unittest.TestCase):
             # policy-rc.d alone.
             put("missing-testmaild")
             put("hold-run")
-            self.addCleanup(lambda: has("hold-run") and os.remove(os.path.join(state, "hold-run")))
             first = subprocess.Popen(["bash", SCRIPT, "testmaild"], env=env, stdout=subprocess.DEVNULL)
-            self.addCleanup(first.wait)
-            while not has("holding"):
-                self.assertIsNone(first.poll(), "the first run ended before it installed")
-                time.sleep(0.02)
-            second = subprocess.Popen(["bash", SCRIPT, "testmaild"], env=env, stdout=subprocess.PIPE, text=True)
-            self.addCleanup(second.communicate)
-            self.assertEqual(second.stdout.readline(), "Waiting for another tools/install-deps.sh to end\n")
-            self.assertNotIn("left by a killed", self.run_script("--check", env=env).stdout)
-            self.assertTrue(own_policy(), "the live run's policy-rc.d was removed")
-            os.remove(os.path.join(state, "hold-run"))
-            self.assertEqual((first.wait(), second.wait()), (0, 0))
+            second = None
+            try:
+                while not has("holding"):
+                    self.assertIsNone(first.poll(), "the first run ended before it installed")
+                    time.sleep(0.02)
+                second = subprocess.Popen(["bash", SCRIPT, "testmaild"], env=env, stdout=subprocess.PIPE,
+                                          text=True)
+                self.assertEqual(second.stdout.readline(), "Waiting for another tools/install-deps.sh to end\n")
+                self.assertNotIn("left by a killed", self.run_script("--check", env=env).stdout)
+                self.assertTrue(own_policy(), "the live run's policy-rc.d was removed")
+            finally:
+                # Both runs end inside the folder they use, whatever failed.
+                if has("hold-run"):
+                    os.remove(os.path.join(state, "hold-run"))
+                ended = []
+                for process in (first, second):
+                    if process is None:
+                        continue
+                    try:
+                        process.communicate(timeout=60)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        process.communicate()
+                    ended.append(process.returncode)
+            self.assertEqual(ended, [0, 0])
             self.assertFalse(os.path.exists(policy) or has("enabled-testmaild.service"))
 
             # Killed while installing: its policy-rc.d forbids every start
