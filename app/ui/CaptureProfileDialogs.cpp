@@ -37,14 +37,8 @@ void rememberFolder(ITarselSettings* settings, const QString& chosen) {
   params->SetLastUsedCaptureSettingsProfilePath(folder.constData());
 }
 
-// The chosen file, or the empty text when the user cancelled.
-QString chooseFile(QFileDialog& dialog) {
-  dialog.setNameFilter(
-      QStringLiteral("%1 files (*.cpff)").arg(ResText(tarsel::core::ids::IDS_CAPTURE_PROFILE_FILES)));
-  dialog.setDefaultSuffix(QStringLiteral("cpff"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return {};
-  return dialog.selectedFiles().front();
+QString profileFilter() {
+  return QStringLiteral("%1 files (*.cpff)").arg(ResText(tarsel::core::ids::IDS_CAPTURE_PROFILE_FILES));
 }
 
 } // namespace
@@ -52,18 +46,19 @@ QString chooseFile(QFileDialog& dialog) {
 bool SaveCaptureProfileFile(const CCaptureProfileStorage& storage, QWidget* owner,
                             ITarselSettings* settings) {
   plainui::PlainSaveDialog dialog(owner, lastFolder(settings));
-  const QString chosen = chooseFile(dialog);
-  if (chosen.isEmpty())
+  dialog.setNameFilter(profileFilter());
+  dialog.setDefaultSuffix(QStringLiteral("cpff"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return false;
+  const QString chosen = dialog.selectedFiles().front();
   storage.WriteFile(QFile::encodeName(chosen).constData());
   rememberFolder(settings, chosen);
   return true;
 }
 
 bool OpenCaptureProfileFile(CCaptureProfileStorage& storage, QWidget* owner, ITarselSettings* settings) {
-  plainui::PlainFileDialog dialog(owner, lastFolder(settings));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  const QString chosen = chooseFile(dialog);
+  const QString chosen =
+      plainui::PlainFileDialog::chooseFile(owner, QString(), lastFolder(settings), profileFilter());
   if (chosen.isEmpty())
     return false;
   storage.ReadFileAt(QFile::encodeName(chosen).toStdString());

@@ -1,7 +1,8 @@
 // What the frame's measuring programs share: a temporary folder that stands
-// for the user's home (HOME, XDG_CONFIG_HOME and XDG_DATA_HOME point into
-// it, so nothing of the user's is read or written), and the questions and
-// error boxes nobody is there to answer, printed instead.
+// for the user's home (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, both registry
+// files and the rescue folder's second place point into it, so nothing of
+// the user's is read or written), and the questions and error boxes nobody
+// is there to answer, printed instead.
 #pragma once
 
 #include "app/ui/MessageQuestion.h"
@@ -29,6 +30,11 @@ inline std::string MakeBenchHome(const std::string& name) {
     std::filesystem::create_directories(path);
     setenv(variable, path.c_str(), 1);
   }
+  // Registry files named in the environment, or the machine's, and the
+  // rescued pictures' shared second place would be written otherwise.
+  setenv("TARSEL_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
+  setenv("TARSEL_MACHINE_REGISTRY", (folder + "/machine/machine.reg").c_str(), 1);
+  setenv("TARSEL_RESCUE_SECOND_PLACE", (folder + "/second").c_str(), 1);
   return folder;
 }
 

@@ -25,6 +25,7 @@
 #include "app/host/TarselEvents.h"
 #include "app/saving/SaveDllList.h"
 #include "app/settings/TarselSettings.h"
+#include "app/testsupport/EventPump.h"
 #include "hostapi/ISaverSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
 #include "platform/testsupport/BenchCount.h"
@@ -32,7 +33,6 @@
 #include "vesklib/bench/BenchSetup.h"
 
 #include <QApplication>
-#include <QEventLoop>
 
 #include <chrono>
 #include <cstdio>
@@ -40,7 +40,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -73,18 +72,6 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return false;
   }
   return argc % 2 == 1;
-}
-
-// Whether the condition held within the patience, the events handled meanwhile.
-bool pumpUntil(const std::function<bool()>& condition) {
-  QEventLoop loop;
-  const auto end = Clock::now() + kPatience;
-  while (!condition()) {
-    if (Clock::now() > end)
-      return false;
-    loop.processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
 }
 
 void setUp(ITarselSettings* settings, const std::string& saved) {
@@ -120,14 +107,16 @@ double secondsPerTake(ITarselSettings* settings, CSaveDllList& savers, const tar
     auto frame = std::make_unique<CMainFrame>(settings, options);
     frame->show();
     CChildFrame* window = nullptr;
-    const bool started = pumpUntil([&] {
-      window = frame->CameraWindows().empty() ? nullptr : frame->CameraWindows().front();
-      return window && window->IsCameraConnected() && !window->PaneText(3).isEmpty();
-    });
+    const bool started = tarsel::test::pumpUntil(
+        [&] {
+          window = frame->CameraWindows().empty() ? nullptr : frame->CameraWindows().front();
+          return window && window->IsCameraConnected() && !window->PaneText(3).isEmpty();
+        },
+        kPatience);
     const auto take = [&] {
       window->ActivateInMdiClient();
       return frame->RunCommand(tarsel::frame::cmd::TakePicture) &&
-             pumpUntil([&] { return !window->IsBusy(); });
+             tarsel::test::pumpUntil([&] { return !window->IsBusy(); }, kPatience);
     };
     if (started && take()) {
       const auto begin = Clock::now();
@@ -137,7 +126,7 @@ double secondsPerTake(ITarselSettings* settings, CSaveDllList& savers, const tar
       if (taken == takes)
         seconds = std::chrono::duration<double>(Clock::now() - begin).count() / takes;
     }
-    pumpUntil([&] { return frame->SaveQueueLength() == 0; });
+    tarsel::test::pumpUntil([&] { return frame->SaveQueueLength() == 0; }, kPatience);
     frame->CloseWithoutAsking();
     frame->close();
   }
@@ -171,7 +160,6 @@ int main(int argc, char** argv) {
   const std::string folder = tarsel::frame::bench::MakeBenchHome("take-to-take-bench");
   if (folder.empty())
     return 1;
-  setenv("TARSEL_RESCUE_SECOND_PLACE", (folder + "/second").c_str(), 1);
   std::ofstream(folder + "/canon.ini")
       << "[camera]\nremaining = 1000000\nresolutions = 0:" << options.size << "\n";
   setenv("CDSIM_CONFIG", (folder + "/canon.ini").c_str(), 1);

@@ -403,6 +403,16 @@ TEST(TiffCodec, OffsetTagsPointAtTheirDataAfterTwoTurns) {
       EXPECT_EQ(Bytes(tiff->Data() + moved, tiff->Data() + moved + thumbnail.size()), thumbnail);
     }
   }
+
+  // A SHORT offset that the turn moves past 64 KiB is refused, never cut to its low half.
+  TiffBuilder big(false);
+  const Bytes stored = {0xFF, 0xD8, 0xFF, 0xD9};
+  const std::uint32_t thumbAt = big.append(stored);
+  const std::uint32_t ifd1 = big.directory(
+      {big.shorts(513, {std::uint16_t(thumbAt)}), big.longs(514, {std::uint32_t(stored.size())})});
+  const std::uint32_t ifd0 = big.rgbPicture(160, 160, 1, pattern(160, 160));
+  big.put32(ifd0 + 2 + 12 * parse(big.bytes())->Directory(0).Count(), ifd1);
+  EXPECT_EQ(errorOf([&] { parse(big.bytes())->Serialize(1); }), kTiffOutOfBounds);
 }
 
 namespace {

@@ -215,7 +215,14 @@ TEST_F(FileSaverTest, LocationIsTheRootFolderMadeAbsoluteOrTheDataFolder) {
   // saves alike. A short one: the location shown is cut to its buffer, and
   // the build's folder may be long.
   const tarsel::test::TempDir current;
-  const fs::path before = fs::current_path();
+  // Back in the folder before, whatever fails: the later cases run there.
+  struct Back {
+    fs::path folder = fs::current_path();
+    ~Back() {
+      std::error_code error;
+      fs::current_path(folder, error);
+    }
+  } back;
   fs::current_path(current.path());
   saverKey()->SetString("RootDir", "pics");
   displayInfo(&settings, &display);
@@ -224,7 +231,6 @@ TEST_F(FileSaverTest, LocationIsTheRootFolderMadeAbsoluteOrTheDataFolder) {
   BytesPicture picture("bytes");
   ASSERT_EQ(0, saveDirect(info, picture));
   EXPECT_EQ("bytes", ReadFile(current.file("pics/IMG0007.JPG")));
-  fs::current_path(before);
 }
 
 } // namespace
