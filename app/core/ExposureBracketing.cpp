@@ -20,7 +20,7 @@ bool CExposureBracketing::NextStep() {
   const Guard guard(m_lock);
   if (++m_currentStep >= m_stepCount)
     return false;
-  return m_startPosition + m_currentStep < static_cast<std::int32_t>(m_ids.size());
+  return m_startPosition + m_currentStep < static_cast<std::int32_t>(m_rows.size());
 }
 
 void CExposureBracketing::EndSeries() {
@@ -41,6 +41,11 @@ int CExposureBracketing::GetStepCount() {
   return m_stepCount;
 }
 
+std::string CExposureBracketing::GetStepRefusal() {
+  const Guard guard(m_lock);
+  return m_refusal;
+}
+
 void CExposureBracketing::Disable() {
   m_currentStep = 0;
   m_stepCount = 0;
@@ -52,7 +57,8 @@ HRESULT CExposureBracketing::Init(ITarselSettings* settings) {
   Disable();
   m_kind = -1;
   m_hasTable = false;
-  m_ids.clear();
+  m_rows.clear();
+  m_refusal.clear();
   if (!settings)
     ThrowIfFailed(E_POINTER);
   ITarselConfigSettings* raw = nullptr;
@@ -95,7 +101,7 @@ HRESULT CExposureBracketing::PrepareSeries() {
 void CExposureBracketing::ReadStartValues() {
   m_startPosition = -1;
   m_hasTable = false;
-  m_ids.clear();
+  m_rows.clear();
   m_saved = GetExposure();
   m_manual = IsManualMode(m_saved.programMode);
   if (!m_manual) {
@@ -116,16 +122,16 @@ void CExposureBracketing::FindStart(const char* table, std::int32_t current, std
   const tarsel::core::CapabilityValue* rows = GetValueTable(table);
   m_hasTable = rows != nullptr;
   for (const auto* row = rows; row && row->label; ++row)
-    m_ids.push_back(row->id);
-  const auto size = static_cast<std::int32_t>(m_ids.size());
+    m_rows.push_back({row->id, row->label});
+  const auto size = static_cast<std::int32_t>(m_rows.size());
   // A table may run downwards (a bias table from -3 to +3 whose ids fall
   // from 48 to 0): the walk then passes the rows whose id is not below the
   // current value, so the series is centred either way.
-  const bool falling = size - lowest > 1 &&
-                       m_ids[static_cast<std::size_t>(size - 1)] < m_ids[static_cast<std::size_t>(lowest)];
-  const auto reached = [&](std::int32_t id) { return falling ? id >= current : id <= current; };
+  const auto id = [&](std::int32_t at) { return m_rows[static_cast<std::size_t>(at)].id; };
+  const bool falling = size - lowest > 1 && id(size - 1) < id(lowest);
+  const auto reached = [&](std::int32_t value) { return falling ? value >= current : value <= current; };
   std::int32_t position = lowest;
-  while (position < size && reached(m_ids[static_cast<std::size_t>(position)]))
+  while (position < size && reached(id(position)))
     ++position;
   m_startPosition =
       std::max(position - static_cast<std::int32_t>((std::int64_t{m_stepCount} + 1) / 2), lowest);
@@ -133,6 +139,7 @@ void CExposureBracketing::FindStart(const char* table, std::int32_t current, std
 
 HRESULT CExposureBracketing::ApplyCurrentStep() {
   const Guard guard(m_lock);
+  m_refusal.clear();
   if (m_stepCount <= 0)
     return 0; // a dropped series applies nothing
   if (m_startPosition == -1 || m_currentStep >= m_stepCount)
@@ -140,17 +147,33 @@ HRESULT CExposureBracketing::ApplyCurrentStep() {
   if (!m_hasTable)
     return kNoValueTable;
   const std::int32_t index = m_startPosition + m_currentStep;
-  if (index >= static_cast<std::int32_t>(m_ids.size()))
+  if (index >= static_cast<std::int32_t>(m_rows.size()))
     return kStepOutOfRange;
-  const std::int32_t id = m_ids[static_cast<std::size_t>(index)];
-  if (!m_manual)
-    SetExposureBias(id);
-  else if (m_kind == kVaryExposureTime)
-    SetExposure({m_saved.programMode, m_saved.aperture, id});
-  else
-    SetExposure({m_saved.programMode, id, m_saved.exposureTime});
+  const Row& row = m_rows[static_cast<std::size_t>(index)];
+  // Set before sending: a refused block may have changed part of the camera.
   m_changed = true;
+  try {
+    if (!m_manual)
+      SetExposureBias(row.id);
+    else if (m_kind == kVaryExposureTime)
+      SetExposure({m_saved.programMode, m_saved.aperture, row.id});
+    else
+      SetExposure({m_saved.programMode, row.id, m_saved.exposureTime});
+  } catch (const _brantel_take_error& error) {
+    m_refusal = "The bracketing step was refused: " + StepText(row.label) + " (picture " +
+                std::to_string(m_currentStep + 1) + " of " + std::to_string(m_stepCount) + ").";
+    throw _brantel_take_error(error.Error(), m_refusal.c_str());
+  }
   return 0;
+}
+
+std::string CExposureBracketing::StepText(const std::string& label) const {
+  const char* setting = !m_manual                     ? "exposure bias"
+                        : m_kind == kVaryExposureTime ? "exposure time"
+                                                      : "aperture";
+  // Labels are right-aligned in their tables (" 0.0", " 2.8").
+  const std::size_t start = label.find_first_not_of(' ');
+  return std::string(setting) + " " + (start == std::string::npos ? label : label.substr(start));
 }
 
 HRESULT CExposureBracketing::RestoreSettings() {

@@ -10,7 +10,10 @@
 // step and ApplyCurrentStep before every shot of an enabled series and
 // raises a non-zero status; the camera window steps with NextStep and ends
 // with EndSeries, which restores the camera and leaves the series disabled,
-// so later single takes change nothing.
+// so later single takes change nothing. A step whose value the camera
+// refuses fails its take with the camera's code and says which setting and
+// value it was (GetStepRefusal); ending the series then puts back what a
+// step may have changed.
 //
 // Threads: the camera window's thread and the camera's worker both call in;
 // every member runs under the camera's own (re-entrant) lock, handed to the
@@ -25,6 +28,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class ITarselSettings;
@@ -49,6 +53,7 @@ public:
   void EndSeries() override;
   int GetCurrentStep() override;
   int GetStepCount() override;
+  std::string GetStepRefusal() override;
 
   // Forgets any series and reads "BraketingParam" and "BraketingNumPics"
   // from the user settings; a failure to open them is thrown (the series
@@ -60,6 +65,8 @@ public:
   // series (the take is then a single picture with the camera's values).
   HRESULT PrepareSeries();
   // Sends the current step's value: 0, kStepOutOfRange or kNoValueTable.
+  // A value the camera refuses is thrown with the camera's code and the
+  // text of GetStepRefusal as its explanation.
   HRESULT ApplyCurrentStep();
   // Puts back what PrepareSeries read, when a step changed it. Returns 0.
   HRESULT RestoreSettings();
@@ -90,10 +97,12 @@ protected:
 private:
   void Disable();
   void ReadStartValues();
-  // Takes the table's ids and finds the first step's row: just behind the
+  // Takes the table's rows and finds the first step's row: just behind the
   // last row (from `lowest` on) whose id does not pass `current` in the
   // table's direction (rising or falling), moved back by half the step count.
   void FindStart(const char* table, std::int32_t current, std::int32_t lowest);
+  // What the current step sets, for the user: "exposure bias -0.33".
+  std::string StepText(const std::string& label) const;
 
   std::recursive_mutex& m_lock;
   std::int32_t m_kind = -1;
@@ -103,9 +112,14 @@ private:
   bool m_manual = false;
   std::int32_t m_savedBias = 0;
   Exposure m_saved{};
-  // A copy of the table's ids: the capability set may be reloaded during
+  // A copy of the table's rows: the capability set may be reloaded during
   // a series.
+  struct Row {
+    std::int32_t id;
+    std::string label;
+  };
   bool m_hasTable = false;
-  std::vector<std::int32_t> m_ids;
+  std::vector<Row> m_rows;
   std::int32_t m_startPosition = -1;
+  std::string m_refusal;
 };

@@ -3,6 +3,8 @@
 
 #include "TarselCore_export.h"
 
+#include <string>
+
 class TARSELCORE_EXPORT IBracketing {
 public:
   virtual ~IBracketing() = default;
@@ -15,4 +17,8 @@ public:
   virtual void EndSeries() = 0;
   virtual int GetCurrentStep() = 0;
   virtual int GetStepCount() = 0;
+  // When a take of the series failed because the camera refused the step's
+  // value: which setting and value, as one sentence for the user; empty
+  // otherwise.
+  virtual std::string GetStepRefusal() { return {}; }
 };

@@ -315,8 +315,10 @@ void CChildFrame::OnCameraStatus(CameraStatusEvent& event) {
       m_busy = false;
       if (ICameraHiLevel* camera = GetCamera())
         camera->EnableCaptureProperties(true);
-      if (!NotifyWaitingWindow(error, 0))
-        Report(error);
+      // A step the camera refused says which setting and value it was.
+      const std::string refusal = m_bracketing ? m_bracketing->GetStepRefusal() : std::string();
+      if (!NotifyWaitingWindow(error, 0) && !m_destroying)
+        ReportError(_brantel_take_error(error, refusal.empty() ? nullptr : refusal.c_str()), WindowHandle());
       m_jobFailureTold = true;
       // Last: a camera that failed may refuse the restore as well, and that
       // must not hide the failure itself.

@@ -2,6 +2,8 @@
 
 #include "app/cameras/canon/CanonCapabilityDefaults.h"
 
+#include <algorithm>
+
 CCanonCD_Bracketing::CCanonCD_Bracketing(ICanonExposureCamera* camera)
     : CExposureBracketing(camera->CallMutex()), m_camera(camera) {}
 
@@ -24,7 +26,19 @@ void CCanonCD_Bracketing::SetExposureBias(std::int32_t bias) {
 }
 
 const tarsel::core::CapabilityValue* CCanonCD_Bracketing::GetValueTable(const char* name) {
-  return m_camera->GetValueTable(name);
+  const tarsel::core::CapabilityValue* table = m_camera->GetValueTable(name);
+  if (!table)
+    return nullptr;
+  const auto listed = m_camera->GetListedValues(name);
+  if (!listed)
+    return table;
+  // In the table's order, whatever order the camera lists them in.
+  m_listed.clear();
+  for (const auto* row = table; row->label; ++row)
+    if (std::find(listed->begin(), listed->end(), row->id) != listed->end())
+      m_listed.push_back(*row);
+  m_listed.push_back({0, nullptr});
+  return m_listed.data();
 }
 
 bool CCanonCD_Bracketing::IsManualMode(std::int32_t programMode) {

@@ -1,13 +1,18 @@
 // The Canon camera's exposure-bracketing series: the shared series over the
 // camera's operations. It steps the exposure bias, unless the camera offers
 // no exposure biases or the program mode is manual (4): then it steps the
-// exposure time or the aperture. The camera owns it; its lock is the
-// camera's. Connecting is not needed: the camera stays in remote-release
-// mode while it is in use.
+// exposure time or the aperture. The steps are the rows of the camera's
+// capability table (its model file's, else the family's defaults) that the
+// camera lists at the series' start, as a camera refuses a value it does
+// not list; a camera that gives no list steps through the table itself.
+// The camera owns it; its lock is the camera's. Connecting is not needed:
+// the camera stays in remote-release mode while it is in use.
 #pragma once
 
 #include "app/cameras/canon/CanonExposureCamera.h"
 #include "app/core/ExposureBracketing.h"
+
+#include <vector>
 
 class CCanonCD_Bracketing : public CExposureBracketing {
 public:
@@ -26,4 +31,7 @@ protected:
 private:
   static constexpr std::int32_t kManualMode = 4;
   ICanonExposureCamera* m_camera;
+  // The rows the camera listed, ended by a null label; valid while the
+  // capability table is (the series copies them at once).
+  std::vector<tarsel::core::CapabilityValue> m_listed;
 };

@@ -1,7 +1,9 @@
 // The exposure values of one Canon camera as its bracketing series reads
 // and steps them, through the camera's own property operations (program
 // mode, aperture, exposure time and exposure bias as the SDK codes them)
-// and its capability tables.
+// and its capability tables. A change of the aperture or exposure time
+// that the program mode does not let the camera set is refused with the
+// camera's "Operation refused." (0x8107A005) rather than left unsent.
 //
 // Threads: every operation takes the camera's lock. Failure: the camera's
 // error codes are thrown as _brantel_take_error.
@@ -21,6 +23,7 @@ public:
   std::int32_t GetExposureBias() override;
   void SetExposureBias(std::int32_t bias) override;
   const tarsel::core::CapabilityValue* GetValueTable(const char* name) override;
+  std::optional<std::vector<std::int32_t>> GetListedValues(const char* name) override;
   bool OffersCapability(int capability) override;
 
 private:

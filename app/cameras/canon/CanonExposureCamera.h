@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 class ICanonExposureCamera {
 public:
@@ -23,6 +25,9 @@ public:
   virtual void SetExposureBias(std::int32_t bias) = 0;
   // "ExposureTime", "Aperture", "ExposureBias" ...; null when none is offered.
   virtual const tarsel::core::CapabilityValue* GetValueTable(const char* name) = 0;
+  // The values the camera lists now for "ExposureTime", "Aperture" or
+  // "ExposureBias", as it lists them; none when it gives no list.
+  virtual std::optional<std::vector<std::int32_t>> GetListedValues(const char* name) = 0;
   // Whether the capability (tarsel::canon::Capability) is offered: its set
   // exists and is not marked unsupported.
   virtual bool OffersCapability(int capability) = 0;

@@ -331,9 +331,11 @@ public:
   }
   int GetCurrentStep() override { return step; }
   int GetStepCount() override { return 3; }
+  std::string GetStepRefusal() override { return refusal; }
   int step = 0;
   int ends = 0;
   bool restoreFails = false;
+  std::string refusal;
 };
 
 class BracketingCamera : public FakeCamera {
@@ -376,6 +378,14 @@ TEST_F(CommandTest, ABracketingSeriesTakesEveryStepThenEnds) {
   EXPECT_EQ(errorBoxes.size(), 3u);
   EXPECT_FALSE(window->IsBusy());
   EXPECT_FALSE(window->IsBracketingRunning());
+
+  // A step the camera refused: the box says which.
+  fake->series.restoreFails = false;
+  fake->series.refusal = "The bracketing step was refused: aperture 2.8 (picture 1 of 3).";
+  fake->script().failNext(CameraOp::Capture, static_cast<HRESULT>(0x8107A005u), 1);
+  window->OnCommand(cmd::TakePicture);
+  ASSERT_TRUE(pumpUntil([&] { return fake->series.ends == 4; }));
+  EXPECT_TRUE(errorBoxes.back().ends_with("(0x8107a005)\n" + fake->series.refusal)) << errorBoxes.back();
 }
 
 TEST_F(CommandTest, ABracketingCountOfOneTakesASinglePicture) {

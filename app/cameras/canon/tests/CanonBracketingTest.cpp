@@ -7,8 +7,11 @@
 #include "app/cameras/canon/CanonCDWr.h"
 #include "app/core/ConnectedCameras.h"
 #include "app/core/IBracketing.h"
+#include "app/core/ICapabilitiesCallback.h"
 #include "app/core/ISdkCallback.h"
+#include "app/pictures/PictureExif.h"
 #include "app/pictures/PictureFromCamera.h"
+#include "app/pictures/PictureInfoExif.h"
 #include "app/settings/TarselSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
 #include "hostapi/RefPtr.h"
@@ -25,6 +28,25 @@ struct QuietSink : _ISdkCallback {
   void OnStatus(std::int32_t, std::intptr_t) override {}
 };
 
+struct QuietReport : _ICapabilitiesCallback {
+  bool LogLine(const char*) override { return true; }
+  bool LogIndentedLine(const char*) override { return true; }
+};
+
+// "time|aperture|bias" as the program shows a picture's EXIF.
+std::string exposureOf(IPictureFromCamera& picture) {
+  const std::unique_ptr<CTiffBuffer> exif = ExifBlockOf(picture);
+  std::string time, aperture, bias;
+  if (exif) {
+    exif->Parse();
+    CPictureInfoExif info(exif.get());
+    info.GetExposureTimeText(&time);
+    info.GetApertureText(&aperture);
+    info.GetExposureBiasText(&bias);
+  }
+  return time + "|" + aperture + "|" + bias;
+}
+
 class CanonBracketing : public tarsel::canon::test::CanonSdkTest {
 protected:
   void TearDown() override {
@@ -32,10 +54,11 @@ protected:
     CanonSdkTest::TearDown();
   }
 
+  // A bias below 0: the stand-in's default camera.
   void Open(int bias, DWORD pictures) {
     char config[256];
     std::snprintf(config, sizeof config, kCamera, bias);
-    UseCameras(config);
+    UseCameras(bias < 0 ? nullptr : config);
     CConnectedCameras list;
     IBaseSDK_Wr* sdk = GetCanonCDSdkWrapper(new CTarselSettings);
     ASSERT_EQ(sdk->EnumerateCameras(nullptr, &list), 1);
@@ -50,16 +73,22 @@ protected:
   }
 
   // Runs the series as the camera window does; the bias each release was
-  // taken with, and the last bias written.
+  // taken with, and the last bias written. The pictures' exposures, or the
+  // failure that ended the series, are in m_pictures.
   std::vector<int> Run(int* last) {
     IBracketing* series = m_camera->GetBracketing();
     EXPECT_NE(series, nullptr);
     if (!series)
       return {};
+    m_pictures.clear();
     do {
       CRefPtr<IPictureFromCamera> picture(new CPictureFromCamera);
-      EXPECT_EQ(m_camera->Capture(0, false), 0) << Log();
+      if (const HRESULT failed = m_camera->Capture(0, false)) {
+        m_pictures.push_back(std::to_string(failed) + ": " + series->GetStepRefusal());
+        break;
+      }
       EXPECT_EQ(m_camera->TransferPicture(picture.get(), 0), 0) << Log();
+      m_pictures.push_back(exposureOf(*picture));
     } while (series->NextStep());
     series->EndSeries();
     std::vector<int> released;
@@ -78,6 +107,7 @@ protected:
 
   QuietSink m_sink;
   std::unique_ptr<CanonCD_Wr> m_camera;
+  std::vector<std::string> m_pictures;
 };
 
 } // namespace
@@ -94,4 +124,36 @@ TEST_F(CanonBracketing, TheBiasSeriesRunsAroundTheCamerasValueAndPutsItBack) {
   Open(3, 5);
   EXPECT_EQ(Run(&last), (std::vector<int>{5, 4, 3, 0})) << Log();
   EXPECT_EQ(last, 3);
+}
+
+// The stand-in's default camera ("Program", bias 0.0, biases -1/0/+1), with and without the
+// capability test; each series' pictures show that the one before put its values back.
+TEST_F(CanonBracketing, TheDefaultCameraStepsThroughWhatItListsAndARefusedStepSaysWhich) {
+  using Texts = std::vector<std::string>;
+  const std::string refused =
+      std::to_string(static_cast<HRESULT>(0x8107A005u)) + ": The bracketing step was refused: ";
+  int last = -1;
+  QuietReport report;
+  Open(-1, 3);
+  for (const bool tested : {false, true}) {
+    SCOPED_TRACE(tested ? "capabilities tested" : "capabilities not tested");
+    ASSERT_EQ(tested ? m_camera->ObtainCapabilitiesFromCamera(&report) : 0, 0) << Log();
+    ASSERT_EQ(m_camera->SetExposure(1, 32, 120), 0);
+    Run(&last);
+    EXPECT_EQ(m_pictures, (Texts{"1/250 sec|2.8 |-1.0", "1/250 sec|2.8 |0.0 ", "1/250 sec|2.8 |1.0 "}));
+    ASSERT_EQ(m_camera->SetExposure(4, 32, 120), 0); // "Manual": the exposure time
+    Run(&last);
+    EXPECT_EQ(m_pictures, (Texts{"1/125 sec|2.8 |0.0 ", "1/250 sec|2.8 |0.0 ", "1/500 sec|2.8 |0.0 "}));
+  }
+  // A listed value the camera refuses all the same ends the series.
+  ASSERT_EQ(m_camera->SetExposure(1, 32, 120), 0);
+  m_sim->failAfter(tarsel::cdsdk::kEntrySetExposureBias, 1, 0xA005, 1);
+  Run(&last);
+  EXPECT_EQ(m_pictures, (Texts{"1/250 sec|2.8 |-1.0", refused + "exposure bias 0.0 (picture 2 of 3)."}));
+  EXPECT_EQ(last, 24);
+  // Without biases, "Program" steps the exposure time, which it cannot set.
+  m_sim->fail(tarsel::cdsdk::kEntryExposureBiasEnumOpen, tarsel::cdsdk::kErrNotSupported, 0xFFFFFFFFu);
+  ASSERT_EQ(m_camera->ObtainCapabilitiesFromCamera(&report), 0) << Log();
+  Run(&last);
+  EXPECT_EQ(m_pictures, Texts{refused + "exposure time 1/125\" (picture 1 of 3)."});
 }

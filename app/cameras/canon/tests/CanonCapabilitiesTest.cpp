@@ -40,6 +40,7 @@ public:
   std::int32_t GetExposureBias() override { return 0; }
   void SetExposureBias(std::int32_t) override {}
   const tarsel::core::CapabilityValue* GetValueTable(const char*) override { return nullptr; }
+  std::optional<std::vector<std::int32_t>> GetListedValues(const char*) override { return {}; }
   bool OffersCapability(int capability) override { return capability != kExposureBias || offersBias; }
   bool offersBias = true;
 
