@@ -5,7 +5,9 @@
 // thread is ever killed). A worker left running must keep alive, by shared
 // ownership, everything it still touches, this object included: it belongs
 // to what the owner and the worker share. The owner logs a missed deadline
-// in its own words.
+// in its own words. A worker left running is recorded for the whole process
+// (AnyLeftRunning): the program's end then unloads and releases nothing such
+// a thread may still use, and leaves without static destructors.
 //
 // Threads: Finished on the worker, JoinBy on the thread that owns the
 // worker's thread object.
@@ -30,14 +32,20 @@ public:
   // true when joined.
   template <class Thread> bool JoinBy(Thread& thread, Deadline deadline) {
     const bool ended = WaitUntil(deadline);
-    if (ended)
+    if (ended) {
       thread.join();
-    else
+    } else {
+      RecordLeftRunning();
       thread.detach();
+    }
     return ended;
   }
+  // True once any owner in this process gave up waiting for its worker.
+  static bool AnyLeftRunning();
 
 private:
+  static void RecordLeftRunning();
+
   std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_finished = false;

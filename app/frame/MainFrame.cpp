@@ -273,8 +273,11 @@ void CMainFrame::OfferCapabilityDetection() {
     if (window != active)
       order.emplace_back(window);
   // Each offer may ask the user; a window may be gone after the question.
+  // Once a close was asked for (a termination request closed the question),
+  // nobody wants the others, and asking a camera busy with a take would
+  // hold the close up until the take ends.
   for (const QPointer<CChildFrame>& window : order)
-    if (window)
+    if (window && !m_closeRequested)
       window->OfferCapabilityDetection();
 }
 
@@ -425,7 +428,7 @@ void CMainFrame::OnStartup() {
       bool shown = false;
       if (const auto params = tarsel::settings::OpenPersistentParams(m_settings, true))
         shown = params->GetCaptureDlgShown();
-      if (shown)
+      if (shown && !m_closeRequested)
         if (CChildFrame* active = ActiveCameraWindow())
           ShowCaptureDialogFor(active);
     }

@@ -36,8 +36,6 @@ namespace tarsel::host {
 
 namespace {
 
-std::atomic<bool> g_anyAbandoned{false};
-
 // The end of a camera call, posted by the worker to the call's relay.
 class CameraCallDoneEvent : public QEvent {
 public:
@@ -449,10 +447,6 @@ std::int32_t CConnectedCameraHost::SetZoomDivisor(std::int32_t divisor) {
   return std::exchange(m_zoomDivisor, divisor);
 }
 
-bool CConnectedCameraHost::AnyWorkerAbandoned() {
-  return g_anyAbandoned.load();
-}
-
 void CConnectedCameraHost::RequestStop(CameraCall farewell,
                                        std::optional<std::chrono::milliseconds> deadline) {
   if (m_stopped || m_stopBy)
@@ -516,7 +510,6 @@ void CConnectedCameraHost::Stop() {
                   " ms; it was left to end on its own.")
                      .c_str());
   m_abandoned = true;
-  g_anyAbandoned.store(true);
   m_core.reset();
 }
 

@@ -193,11 +193,9 @@ public:
   std::optional<std::chrono::steady_clock::time_point> StopDeadline() const { return m_stopBy; }
   // Ends the worker as the destructor does; later calls do nothing.
   void Stop();
-  // True when this host's worker missed its stop deadline.
+  // True when this host's worker missed its stop deadline (recorded for
+  // the whole process too: platform::WorkerEnd::AnyLeftRunning).
   bool WasAbandoned() const { return m_abandoned; }
-  // True when any host of the process left a worker running; the program
-  // then ends without running static destructors.
-  static bool AnyWorkerAbandoned();
 
 private:
   struct UnsavedMark {

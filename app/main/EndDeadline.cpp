@@ -2,6 +2,8 @@
 
 #include "env/ErrorReport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -17,34 +19,51 @@ struct EndDeadline::State {
   std::condition_variable rescuedChanged;
   bool started = false;
   bool rescued = false;
+  Clock::time_point due{};
+  std::atomic<int> exitStatus{EXIT_SUCCESS};
 };
 
-EndDeadline::EndDeadline(std::chrono::milliseconds limit)
-    : m_limit(limit), m_state(std::make_shared<State>()) {}
+namespace {
+
+long long millisecondsSince(EndDeadline::Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(EndDeadline::Clock::now() - start).count();
+}
+
+} // namespace
+
+EndDeadline::EndDeadline(std::chrono::milliseconds limit, std::chrono::milliseconds reserve)
+    : m_limit(limit), m_reserve(std::min(reserve, limit)), m_state(std::make_shared<State>()) {}
 
 // The waiter keeps its own state: it outlives this object.
 EndDeadline::~EndDeadline() = default;
 
-void EndDeadline::Start() {
+void EndDeadline::Start(Clock::time_point requested) {
+  const auto due = requested + (m_limit - m_reserve);
   {
     const std::lock_guard<std::mutex> guard(m_state->lock);
     if (std::exchange(m_state->started, true))
       return;
+    m_state->due = due;
   }
-  const auto due = std::chrono::steady_clock::now() + m_limit;
+  const auto bound = requested + m_limit;
   // Made now, while memory and threads are sure to be there.
-  const std::string late =
-      "Tarsel's end took longer than " + std::to_string(m_limit.count()) +
-      " ms after the request to end without asking; it ended without waiting for the rest"
-      " once the unsaved pictures were rescued.";
+  const std::string late = "Tarsel's end was not over " + std::to_string((m_limit - m_reserve).count()) +
+                           " ms after the request to end without asking; it ends without waiting for the rest"
+                           " once the unsaved pictures are rescued.";
+  const std::string pastBound = "Tarsel ended past its bound of " + std::to_string(m_limit.count()) +
+                                " ms after the request to end without asking: the unsaved pictures took ";
   try {
-    std::thread([state = m_state, due, late] {
+    std::thread([state = m_state, due, bound, requested, late, pastBound] {
       std::this_thread::sleep_until(due);
       WriteErrorInfo(late.c_str());
-      std::unique_lock<std::mutex> lock(state->lock);
-      state->rescuedChanged.wait(lock, [&state] { return state->rescued; });
+      {
+        std::unique_lock<std::mutex> lock(state->lock);
+        state->rescuedChanged.wait(lock, [&state] { return state->rescued; });
+      }
+      if (Clock::now() > bound)
+        WriteErrorInfo((pastBound + std::to_string(millisecondsSince(requested)) + " ms to rescue.").c_str());
       // Not exit(): the interface thread may be inside it already.
-      std::_Exit(EXIT_SUCCESS);
+      std::_Exit(state->exitStatus.load());
     }).detach();
   } catch (const std::system_error&) {
     // Without a thread the end simply takes as long as it takes.
@@ -59,9 +78,21 @@ void EndDeadline::Rescued() {
   m_state->rescuedChanged.notify_all();
 }
 
+void EndDeadline::SetExitStatus(int status) {
+  m_state->exitStatus.store(status);
+}
+
 bool EndDeadline::Started() const {
   const std::lock_guard<std::mutex> guard(m_state->lock);
   return m_state->started;
+}
+
+std::chrono::milliseconds EndDeadline::TimeLeft() const {
+  const std::lock_guard<std::mutex> guard(m_state->lock);
+  if (!m_state->started)
+    return m_limit - m_reserve;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_state->due - Clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
 }
 
 } // namespace tarsel::program

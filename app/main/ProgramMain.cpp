@@ -16,23 +16,29 @@
 //   nobody can answer) and the end of the session (onSessionEnd) end without
 //   asking (endWithoutAsking): RequestClose(false) rescues every unsaved
 //   picture at once, then winds the camera workers down with a short wait;
-//   the whole end, exit() included, has a second from the request
-//   (EndDeadline: past it the error log says so and the process ends once
-//   the pictures are on disk). What the frame could not rescue before the
-//   event loop ended is rescued after it (rescueWhatTheFrameLeft).
+//   the whole end, exit() included, has a second from the moment the
+//   signal arrived (EndDeadline: near its end the error log says so and the
+//   process ends once the pictures are on disk, with the program's own
+//   status). What the frame could not rescue before the event loop ended is
+//   rescued after it (rescueWhatTheFrameLeft).
 // - The display goes away: the toolkit ends the process with exit() from
 //   inside the event loop; the pictures are rescued when it reports the
-//   broken connection (watchForBrokenDisplay), before it calls exit().
+//   broken connection (watchForBrokenDisplay), before it calls exit(). The
+//   program ignores SIGPIPE, so a write to the dead connection fails
+//   (EPIPE) instead of ending the process before that; every writer of a
+//   pipe or socket handles the failed write.
 // - Another exit() from inside the event loop (a library gives up): the
 //   handler that exit() runs rescues (ExitRescue, rescueAtExit).
 // - A crash, kill -9, the OOM killer, a power cut: nothing runs; the
 //   pictures are where the first lines say.
 // - A start-up that fails has no pictures; the exit code says it failed.
-// - A camera worker that missed its stop deadline still runs at the end:
-//   the process ends without static destructors (std::quick_exit).
+// - A worker thread (a camera's, the save thread, the remote receiver, the
+//   writer of rescued copies) left running past its stop deadline: the
+//   shut-down unloads no saver and releases neither the settings nor the
+//   camera libraries (CTarselMApp::ExitInstance), and the process ends
+//   without static destructors (std::quick_exit), the pictures on disk.
 #include "app/main/ProgramMain.h"
 
-#include "app/host/ConnectedCameraHost.h"
 #include "app/host/TarselEvents.h"
 #include "app/main/EndDeadline.h"
 #include "app/main/EnvHooks.h"
@@ -40,6 +46,7 @@
 #include "app/main/TerminationSignals.h"
 #include "app/ui/GuardedApplication.h"
 #include "env/ErrorReport.h"
+#include "platform/WorkerEnd.h"
 #include "platform/reg/RegistryHive.h"
 
 #include <QApplication>
@@ -79,13 +86,20 @@ std::string TerminationText(int signalNumber, bool mayAsk) {
 }
 
 QtMessageHandler g_previousMessageHandler = nullptr;
+// The run's bound on its end, while the program runs.
+EndDeadline* g_endDeadline = nullptr;
 
 // The toolkit's last word before it ends the process over a broken display
 // connection: the pictures go to disk now, while everything is still whole,
 // not in exit()'s handler, after the static objects made since are gone.
 void watchForBrokenDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")))
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke"))) {
+    // The toolkit ends the process with status 1 next; a bound already
+    // running ends it so too.
+    if (g_endDeadline)
+      g_endDeadline->SetExitStatus(EXIT_FAILURE);
     tarsel::program::ExitRescue::RunNow();
+  }
   if (g_previousMessageHandler)
     g_previousMessageHandler(type, context, text);
   else
@@ -105,12 +119,12 @@ struct ProgramEnd {
   int requests = 0;
 };
 
-// A close that cannot ask: the pictures go to disk first, the whole end is
-// bounded from now on, and the event loop is left after half the bound
-// whatever still runs in it.
-void endWithoutAsking(ProgramEnd& end) {
-  end.deadline.Start();
-  QTimer::singleShot(end.deadline.Limit() / 2, qApp, &QCoreApplication::quit);
+// A close that cannot ask, requested at `requested`: the pictures go to
+// disk first, the whole end is bounded from the request on, and the event
+// loop is left after half the time left whatever still runs in it.
+void endWithoutAsking(ProgramEnd& end, EndDeadline::Clock::time_point requested) {
+  end.deadline.Start(requested);
+  QTimer::singleShot(end.deadline.TimeLeft() / 2, qApp, &QCoreApplication::quit);
   CMainFrame* frame = end.app.MainFrame();
   if (frame && !frame->IsClosed()) {
     frame->RequestClose(false);
@@ -123,7 +137,7 @@ void endWithoutAsking(ProgramEnd& end) {
 
 // SIGTERM, SIGINT, SIGHUP: the first request asks about unsaved pictures,
 // open boxes or not; a second one, or a hang-up, cannot ask.
-void onTerminationRequest(ProgramEnd& end, int signalNumber) {
+void onTerminationRequest(ProgramEnd& end, int signalNumber, EndDeadline::Clock::time_point arrived) {
   try {
     const bool mayAsk = ++end.requests == 1 && signalNumber != SIGHUP;
     if (mayAsk) {
@@ -133,7 +147,7 @@ void onTerminationRequest(ProgramEnd& end, int signalNumber) {
       else
         QCoreApplication::quit();
     } else {
-      endWithoutAsking(end);
+      endWithoutAsking(end, arrived);
     }
     // After the request: what it wrote to disk is there once this is logged.
     WriteErrorInfo(TerminationText(signalNumber, mayAsk).c_str());
@@ -145,7 +159,7 @@ void onTerminationRequest(ProgramEnd& end, int signalNumber) {
 // The session ends: nobody is left to answer.
 void onSessionEnd(ProgramEnd& end) {
   try {
-    endWithoutAsking(end);
+    endWithoutAsking(end, EndDeadline::Clock::now());
   } catch (...) {
     // Nothing more can be done when the session ends.
   }
@@ -197,6 +211,14 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
   chooseOffscreenWithoutDisplay();
   // Made before the application: its bound covers the toolkit's end too.
   EndDeadline deadline;
+  g_endDeadline = &deadline;
+  // A write to a pipe or socket whose reader went (the X server's above
+  // all) fails with EPIPE instead of ending the process by a signal, so
+  // every end runs its rescue. Children start with the default action again.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   tarsel::ui::GuardedApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarsel"));
   QApplication::setOrganizationName(QStringLiteral("drevant"));
@@ -218,21 +240,26 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
     // to close and cannot cut the shut-down short.
     TerminationSignals terminations;
     QObject::connect(&terminations, &TerminationSignals::terminationRequested, &app,
-                     [&end](int signalNumber) { onTerminationRequest(end, signalNumber); });
+                     [&end](int signalNumber, EndDeadline::Clock::time_point arrived) {
+                       onTerminationRequest(end, signalNumber, arrived);
+                     });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &app,
                      [&end](QSessionManager&) { onSessionEnd(end); });
     // A start-up that failed is not a success, whatever shut-down answers.
     exitCode = app.InitInstance() ? runEventLoop(application, end) : EXIT_FAILURE;
+    deadline.SetExitStatus(exitCode);
     const int exitInstanceCode = app.ExitInstance();
     if (exitCode == 0)
       exitCode = exitInstanceCode;
+    deadline.SetExitStatus(exitCode);
   }
 
-  // A camera worker that missed its stop deadline still runs: end without
+  // A worker thread that missed its stop deadline still runs: end without
   // static destructors pulling things away from under it. The settings are
   // in the registry file already; every write there is complete when it returns.
-  if (tarsel::host::CConnectedCameraHost::AnyWorkerAbandoned())
+  if (tarsel::platform::WorkerEnd::AnyLeftRunning())
     std::quick_exit(exitCode);
+  g_endDeadline = nullptr;
   return exitCode;
 }
 

@@ -6,6 +6,7 @@
 #include "env/BrantelTakeError.h"
 #include "env/ErrorReport.h"
 #include "env/FacilityRegistry.h"
+#include "platform/WorkerEnd.h"
 
 #include <new>
 #include <utility>
@@ -104,6 +105,16 @@ int CTarselMApp::ExitInstance() {
   // Shut-down begins once the frame is gone: a frame still there (start-up
   // that failed half-way, or an end that did not close it) goes now.
   delete m_frame.data();
+
+  // A worker left running past its stop deadline (a save inside a saver, a
+  // call into a camera library) may still return into a plug-in, read the
+  // settings, call its family's library or format a message: nothing of
+  // that goes; the program leaves by the quick end.
+  if (tarsel::platform::WorkerEnd::AnyLeftRunning()) {
+    WriteErrorInfo("A worker thread still runs: Tarsel ends without unloading its savers or releasing its "
+                   "settings and camera libraries.");
+    return 0;
+  }
 
   // Every plug-in gets SavTerm and is unloaded; the wrappers swallow what a
   // plug-in throws.

@@ -5,8 +5,11 @@
 // frame is gone, deletes the saver list (ending and unloading every plug-in),
 // releases the settings,
 // shuts the camera families down (ActiveX, camera-link, Canon) and
-// unregisters the facilities. It also carries the application's commands:
-// a new camera window (OnFileNew) and the About box (57664).
+// unregisters the facilities; when a worker thread was left running past its
+// stop deadline (platform::WorkerEnd::AnyLeftRunning) it does none of that
+// after the frame is gone, since the thread may still use any of it. It
+// also carries the application's commands: a new camera window (OnFileNew)
+// and the About box (57664).
 //
 // One object per program, made and used on the user-interface thread;
 // Instance() finds it. Failure: InitInstance answers FALSE when the frame

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,13 +16,25 @@ namespace {
 // The pipe's writing end while an object is installed, else -1.
 std::atomic<int> g_writeFd{-1};
 
+// One request on the pipe: written whole or not at all (far below PIPE_BUF),
+// so the reader, reading whole multiples of it, never sees a part.
+struct Request {
+  std::int64_t arrivedNs;
+  std::int32_t number;
+  std::int32_t unused;
+};
+
 extern "C" void onTerminationSignal(int signalNumber) {
   const int savedErrno = errno;
   const int fd = g_writeFd.load();
   if (fd >= 0) {
-    const unsigned char number = static_cast<unsigned char>(signalNumber);
-    // A full pipe drops the byte: enough requests are waiting already.
-    [[maybe_unused]] const ssize_t written = write(fd, &number, 1);
+    // clock_gettime may be called in a handler; the steady clock is
+    // CLOCK_MONOTONIC on this platform.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const Request request{std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec, signalNumber, 0};
+    // A full pipe drops the request: enough requests are waiting already.
+    [[maybe_unused]] const ssize_t written = write(fd, &request, sizeof request);
   }
   errno = savedErrno;
 }
@@ -67,15 +81,17 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::readPipe() {
-  unsigned char numbers[16];
+  Request requests[16];
   for (;;) {
-    const ssize_t n = read(m_readFd, numbers, sizeof numbers);
+    const ssize_t n = read(m_readFd, requests, sizeof requests);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
       return;
-    for (ssize_t i = 0; i < n; ++i)
-      emit terminationRequested(numbers[i]);
+    for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(Request)); ++i) {
+      const std::chrono::steady_clock::time_point arrived{std::chrono::nanoseconds(requests[i].arrivedNs)};
+      emit terminationRequested(requests[i].number, arrived);
+    }
   }
 }
 

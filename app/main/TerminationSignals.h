@@ -1,8 +1,10 @@
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the user-interface thread, so
 // the program can end as if the user closed its window: the handler only
-// writes the signal's number to a pipe (the one thing that is safe inside a
-// handler); a QSocketNotifier on the pipe's other end reads it in the event
-// loop and emits terminationRequested once per signal received.
+// writes the signal's number and the moment it arrived (the monotonic clock)
+// to a pipe (what is safe inside a handler); a QSocketNotifier on the pipe's
+// other end reads them in the event loop and emits terminationRequested once
+// per signal received, with that moment, so a bound on the end counts from
+// the request though the event loop came to it late.
 //
 // Threads: construct and destroy on the user-interface thread. One object
 // at a time: a second one installs nothing (isInstalled() false). The
@@ -11,6 +13,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <csignal>
 
 class QSocketNotifier;
@@ -29,7 +32,7 @@ public:
   bool isInstalled() const { return m_notifier != nullptr; }
 
 signals:
-  void terminationRequested(int signalNumber);
+  void terminationRequested(int signalNumber, std::chrono::steady_clock::time_point arrived);
 
 private:
   void readPipe();

@@ -9,7 +9,6 @@
 #include "platform/Win32Error.h"
 #include "platform/WorkerEnd.h"
 
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -17,12 +16,6 @@
 #include <utility>
 
 namespace tarsel::saving {
-
-namespace {
-
-std::atomic<bool> g_anyAbandoned{false};
-
-} // namespace
 
 SaveQueueLengthEvent::SaveQueueLengthEvent(std::size_t length)
     : QEvent(WM_TARSEL_SAVE_QUEUE_LENGTH), m_length(length) {}
@@ -295,10 +288,6 @@ void CSaveThread::ClearSaveQueue() {
     m_core->queue.ClearSaveQueue();
 }
 
-bool CSaveThread::AnySaveThreadAbandoned() {
-  return g_anyAbandoned.load();
-}
-
 void CSaveThread::Stop() {
   if (std::exchange(m_stopped, true))
     return;
@@ -317,7 +306,6 @@ void CSaveThread::Stop() {
                   " ms; it was left to end on its own.")
                      .c_str());
   m_abandoned = true;
-  g_anyAbandoned.store(true);
   m_core.reset();
 }
 

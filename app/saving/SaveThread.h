@@ -28,7 +28,7 @@
 // thread still inside a saver then is left to end on its own: it keeps the
 // queue alive and saves nothing more; the error log records it. The savers
 // and the settings object it was given must then stay loaded until the
-// program ends (AnySaveThreadAbandoned). No thread is ever killed.
+// program ends (platform::WorkerEnd::AnyLeftRunning). No thread is ever killed.
 #pragma once
 
 #include "app/host/EventSink.h"
@@ -126,8 +126,6 @@ public:
   // Ends the thread as the destructor does; later calls do nothing.
   void Stop();
   bool WasAbandoned() const { return m_abandoned; }
-  // True when any save thread of the process was left running.
-  static bool AnySaveThreadAbandoned();
 
 private:
   std::unique_ptr<CSaveInfoMultiPics> MakeJob(const char* cameraName, std::uint32_t counter,

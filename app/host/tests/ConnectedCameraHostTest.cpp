@@ -7,6 +7,7 @@
 #include "env/BrantelTakeError.h"
 #include "env/CamStorageDir.h"
 #include "platform/Win32Error.h"
+#include "platform/WorkerEnd.h"
 #include "platform/testsupport/TestSupport.h"
 
 #include <QCoreApplication>
@@ -250,7 +251,7 @@ TEST(CameraHost, AStuckWorkerIsAbandonedAndTheProgramGoesOn) {
   // Returns past the deadline with the worker still stuck (a host that
   // waited for it would hang the case).
   host.reset();
-  EXPECT_TRUE(CConnectedCameraHost::AnyWorkerAbandoned());
+  EXPECT_TRUE(tarsel::platform::WorkerEnd::AnyLeftRunning());
   const std::string errorLog = tarsel::test::readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
   EXPECT_NE(errorLog.find("did not stop within 30 ms"), std::string::npos);
   EXPECT_EQ(family.camerasDestroyed(), 0) << "the worker still uses the camera";

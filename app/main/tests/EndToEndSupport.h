@@ -26,6 +26,8 @@ public:
   Child& operator=(const Child&) = delete;
 
   bool started() const { return m_pid > 0; }
+  // The running process's id; -1 once it ended or when it never started.
+  pid_t pid() const { return m_pid; }
   // Sends the signal while the process runs (never to a process id that is
   // not its own): true when it was sent.
   bool signal(int number) const;

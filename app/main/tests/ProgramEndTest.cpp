@@ -18,12 +18,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -32,6 +36,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -209,8 +214,9 @@ public:
       return {};
     return {"DISPLAY=:" + m_display, "QT_QPA_PLATFORM=xcb"};
   }
-  // Ends the display, as a lost connection to it would.
-  bool end() { return m_xvfb.signal(SIGTERM) && m_xvfb.waitFor(kPatience).has_value(); }
+  std::string name() const { return ":" + m_display; }
+  // Kills the display server, as a crash of it would end it.
+  bool end() { return m_xvfb.signal(SIGKILL) && m_xvfb.waitFor(kPatience).has_value(); }
 
 private:
   static std::array<int, 2> openPipe() {
@@ -227,6 +233,58 @@ private:
   Child m_xvfb;
   std::string m_display;
 };
+
+// A window of the test's own that covers the whole screen and uncovers it
+// again, over and over, from a thread of its own: every window below it
+// repaints at each turn, so the program keeps writing to its connection.
+class ScreenCover {
+public:
+  explicit ScreenCover(const std::string& display) : m_connection(xcb_connect(display.c_str(), nullptr)) {
+    // This connection dies with the server too: its last write must fail, not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (xcb_connection_has_error(m_connection))
+      return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    const xcb_window_t window = xcb_generate_id(m_connection);
+    const std::uint32_t values[] = {screen->black_pixel, 1};
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, screen->width_in_pixels,
+                      screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    m_turns = std::jthread([this, window](std::stop_token stop) {
+      // A round trip per turn: the server is never flooded.
+      while (!stop.stop_requested() && !xcb_connection_has_error(m_connection)) {
+        xcb_map_window(m_connection, window);
+        xcb_unmap_window(m_connection, window);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        ++m_count;
+      }
+    });
+  }
+  ~ScreenCover() {
+    if (m_turns.joinable()) {
+      m_turns.request_stop();
+      m_turns.join();
+    }
+    xcb_disconnect(m_connection);
+  }
+  ScreenCover(const ScreenCover&) = delete;
+  ScreenCover& operator=(const ScreenCover&) = delete;
+
+  int turns() const { return m_count; }
+
+private:
+  xcb_connection_t* m_connection;
+  std::atomic<int> m_count{0};
+  std::jthread m_turns;
+};
+
+// Whether the running process `pid` ignores `signalNumber`.
+bool ignoresSignal(pid_t pid, int signalNumber) {
+  const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("SigIgn:");
+  return at != std::string::npos &&
+         (std::stoull(status.substr(at + 7, 24), nullptr, 16) >> (signalNumber - 1) & 1) != 0;
+}
 
 bool mayMount() {
   const tarsel::test::TempDir probe;
@@ -271,32 +329,50 @@ TEST(ProgramEnd, AKillThatFollowsTheCloseQuestionFindsThePictureOnDisk) {
   run.expectNextStartNames(run.rescueFolder());
 }
 
+// The display server is killed while the program draws (a window of the
+// test covers and uncovers the screen, and every repaint goes over the
+// connection itself), at another moment of it in each round: a write to the
+// dead connection fails instead of ending the process by SIGPIPE before
+// the rescue.
 TEST(ProgramEnd, ADisplayThatGoesAwayRescuesBeforeTheProcessEnds) {
   if (!XvfbDisplay::installed())
     GTEST_SKIP() << "Xvfb is not installed";
-  HeldCanonPicture run;
-  XvfbDisplay display;
-  ASSERT_FALSE(display.environment().empty()) << "Xvfb gave no display";
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    HeldCanonPicture run;
+    XvfbDisplay display;
+    ASSERT_FALSE(display.environment().empty()) << "Xvfb gave no display";
 
-  std::vector<std::string> environment = display.environment();
-  environment.push_back(run.secondPlaceBelowAFile());
-  Child tarsel(run.command(), run.environment(environment));
-  ASSERT_TRUE(tarsel.started());
-  run.takeWithoutACopy(tarsel);
-  ASSERT_TRUE(display.end());
-  const int status = endStatus(tarsel);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_NE(run.log().find("the display went away"), std::string::npos) << run.log();
-  run.expectRescuedOnce(run.rescueFolder());
-  run.expectNextStartNames(run.rescueFolder());
+    std::vector<std::string> environment = display.environment();
+    environment.push_back(run.secondPlaceBelowAFile());
+    // Every picture of a window goes over the connection itself, not through
+    // shared memory: the program writes to it for longer.
+    environment.push_back("QT_XCB_NO_MITSHM=1");
+    Child tarsel(run.command(), run.environment(environment));
+    ASSERT_TRUE(tarsel.started());
+    run.takeWithoutACopy(tarsel);
+    EXPECT_TRUE(ignoresSignal(tarsel.pid(), SIGPIPE));
+    {
+      const ScreenCover cover(display.name());
+      ASSERT_TRUE(waitUntil([&] { return cover.turns() >= 20; }, kPatience));
+      ASSERT_TRUE(display.end());
+    }
+    const int status = endStatus(tarsel);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_NE(run.log().find("the display went away"), std::string::npos) << run.log();
+    run.expectRescuedOnce(run.rescueFolder());
+    if (round == 0)
+      run.expectNextStartNames(run.rescueFolder());
+  }
 }
 
 // An ActiveX camera (the camera simulator on its USB stand-in) takes a
 // picture that stays unsaved in its window, then a second one whose action
 // the camera finishes only after seconds. The close question is open and
 // that take in hand when the second request comes: the process ends without
-// waiting for the camera, its end within the program's bound (past it the
-// error log would say so), the first picture in the rescue folder.
+// waiting for the camera (its worker is left running, and the end unloads
+// nothing it may still use), the first picture in the rescue folder.
 TEST(ProgramEnd, ASecondRequestEndsWithinItsBoundThoughAnActiveXTakeIsInHand) {
   if (!XvfbDisplay::installed() || !tarsel::vantic::test::SimProcess::pythonAvailable())
     GTEST_SKIP() << "Xvfb or the camera simulator's python is not installed";
@@ -345,7 +421,8 @@ TEST(ProgramEnd, ASecondRequestEndsWithinItsBoundThoughAnActiveXTakeIsInHand) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(run.log().find("it closes without asking"), std::string::npos) << run.log();
-  EXPECT_EQ(run.log().find("took longer than"), std::string::npos) << run.log();
+  EXPECT_NE(run.log().find("A camera worker did not stop within"), std::string::npos) << run.log();
+  EXPECT_NE(run.log().find("Tarsel ends without unloading its savers"), std::string::npos) << run.log();
   const std::map<std::string, std::string> rescued = visibleFilesIn(run.rescueFolder());
   ASSERT_EQ(rescued.size(), 1u) << run.log();
   EXPECT_TRUE(std::regex_match(rescued.begin()->first, std::regex(R"(Studio Vantic\d{4}\.JPG)")))

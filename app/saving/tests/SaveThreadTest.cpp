@@ -6,6 +6,7 @@
 #include "app/testsupport/EventPump.h"
 #include "hostapi/TarselSaverPlugin.h"
 #include "platform/Win32Error.h"
+#include "platform/WorkerEnd.h"
 #include "platform/testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -206,7 +207,7 @@ TEST_F(SaveThreadTest, StopEndsWithinItsDeadlineWhileASaveBlocks) {
   // The save blocks until the test opens it: a stop that waited for it would hang the case.
   thread->Stop();
   EXPECT_TRUE(thread->WasAbandoned());
-  EXPECT_TRUE(CSaveThread::AnySaveThreadAbandoned());
+  EXPECT_TRUE(tarsel::platform::WorkerEnd::AnyLeftRunning());
   thread.reset();
   // The queued job went with the stop; the stuck one ends when its save
   // returns, without a retry and without posting to the frame.
