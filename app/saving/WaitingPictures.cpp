@@ -63,8 +63,15 @@ std::string FinalNameOfLeftover(const std::string& folder, const std::string& na
 std::string Recover(const std::string& folder, const std::string& name, const std::string& base) {
   for (unsigned index = 0; index < kNames; ++index) {
     const std::string target = folder + "/" + NumberedName(base, index);
-    if (::renameat2(AT_FDCWD, (folder + "/" + name).c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    const std::string leftover = folder + "/" + name;
+    if (::renameat2(AT_FDCWD, leftover.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
       return target;
+    // A file system that cannot rename so gets a second name, then loses the first.
+    if ((errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) &&
+        ::link(leftover.c_str(), target.c_str()) == 0) {
+      ::unlink(leftover.c_str());
+      return target;
+    }
     if (errno != EEXIST)
       break;
   }
