@@ -186,6 +186,9 @@ void CChildFrame::AttachCamera(ICameraHiLevel* camera) {
     // A picture saved or discarded needs its copy no more.
     m_pictureNumbers.clear();
     m_host->SetUnsavedEndHandler([this](IPictureFromCamera* picture) { OnUnsavedEnded(picture); });
+    // A picture no card keeps starts its copy where it arrives.
+    if (m_options.writeAheadCopies)
+      m_host->SetArrivalHandler(m_rescueCopies->ArrivalHandler());
     // A new host starts at its own zoom; its first picture chooses the opening one.
     m_zoom = static_cast<std::uint32_t>(m_host->GetZoomDivisor());
     m_openingZoomPending = true;
@@ -230,6 +233,8 @@ void CChildFrame::StartSession(ICameraHiLevel* camera) {
     camera->ReportStatus(this);
   }
   m_saveInfo = std::make_unique<CSaveInfoFile>(m_cameraName.toUtf8().constData(), 3);
+  // The copies that start where pictures arrive are named from now on.
+  ExpectArrival();
   if (m_site) {
     CChildFrame* active = mdiArea() ? qobject_cast<CChildFrame*>(mdiArea()->activeSubWindow()) : nullptr;
     m_site->RefreshCaptureDialogs(active);

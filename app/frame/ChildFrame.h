@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,9 +154,15 @@ public:
   // order: 0 when all of them were saved.
   HRESULT SaveUnsavedPictures();
   // Writes each unsaved picture (every one, or only those HasUnsavedPictures
-  // counts) that has no copy yet into the rescue folder, named after the
-  // camera and its number.
-  void KeepUnsavedOnDisk(bool waitingOnly);
+  // counts) that has no copy that is still the file written into the rescue
+  // folder, named after the camera and its number. With `leave` they are
+  // left behind there (logged). The counts of the pictures on disk now and
+  // of those that could not be written.
+  struct KeptOnDisk {
+    std::size_t kept = 0;
+    std::size_t failed = 0;
+  };
+  KeptOnDisk KeepUnsavedOnDisk(bool waitingOnly, bool leave = true);
   // The user chose to lose the unsaved pictures: their copies go too.
   void DiscardRescueCopies();
   void ActivateInMdiClient();
@@ -251,6 +258,9 @@ private:
   // The number of a picture that arrives with no save queued: the window's
   // number, and one more for each such picture until a save moves it on.
   std::uint32_t NextWaitingNumber();
+  // Tells the copies that start where pictures arrive the name the next one
+  // gets: `number`, else the number the window gives it as things stand.
+  void ExpectArrival(std::optional<std::uint32_t> number = std::nullopt);
   // A picture arrived with that number: one that no card keeps (neither the
   // take nor the user left it there) is written to disk now.
   void KeepOnDiskFromArrival(IPictureFromCamera* picture, const CardPicture& card, bool leftInCamera,

@@ -1,7 +1,9 @@
 // CChildFrame: the saves the window follows, and the copies on disk of its
-// pictures that exist only in the program (the rescue folder): written the
-// moment such a picture arrives, when a close may not ask, before a focus
-// series clears the window; removed when the picture is saved or given up.
+// pictures that exist only in the program (the rescue folder): started by
+// the camera host's worker the moment such a picture arrives (named as the
+// window expects its next picture), written when a close may not ask,
+// before a focus series clears the window; removed when the picture is
+// saved or given up.
 #include "app/frame/ChildFrame.h"
 
 #include "app/frame/ChildFrameInternals.h"
@@ -65,11 +67,23 @@ void CChildFrame::KeepOnDiskFromArrival(IPictureFromCamera* picture, const CardP
     return;
   std::erase_if(m_pictureNumbers, [picture](const PictureNumber& known) { return known.picture == picture; });
   m_pictureNumbers.push_back({picture, number});
+  ExpectArrival();
   // A picture on a card is safe there; one no card keeps is written now,
   // whatever becomes of its save.
   if (card.IsKnown() || leftInCamera || !m_options.writeAheadCopies)
     return;
   m_rescueCopies->KeepAhead(picture, m_cameraName.toStdString(), RescueNameOf(picture, number));
+}
+
+void CChildFrame::ExpectArrival(std::optional<std::uint32_t> number) {
+  // The number the next picture takes as things stand: its save's, else the
+  // next waiting one (NextWaitingNumber, not taken).
+  ISaveInfo* info = SaveInfo();
+  const std::uint32_t counter = info ? info->GetCounter() : 0;
+  const std::uint32_t next = AutoSaveFollowsTake() || counter != m_waitingFrom ? counter : m_nextWaiting;
+  const CRefPtr<ITarselConfigSettings> user = UserSettings(true);
+  m_rescueCopies->ExpectArrival(m_cameraName.toStdString(), number.value_or(next),
+                                static_cast<std::int32_t>(user ? user->GetNumDigitsInCounter() : 4));
 }
 
 void CChildFrame::OnUnsavedEnded(IPictureFromCamera* picture) {
@@ -83,9 +97,10 @@ std::string CChildFrame::RescueNameOf(IPictureFromCamera* picture, std::uint32_t
   return tarsel::saving::RescueFolder::NameFor(*picture, m_cameraName.toStdString(), counter, digits);
 }
 
-void CChildFrame::KeepUnsavedOnDisk(bool waitingOnly) {
+CChildFrame::KeptOnDisk CChildFrame::KeepUnsavedOnDisk(bool waitingOnly, bool leave) {
+  KeptOnDisk kept;
   if (!m_host)
-    return;
+    return kept;
   for (IPictureFromCamera* picture : m_host->UnsavedPictures(waitingOnly)) {
     // The number the picture got when it arrived, else that of its queued save.
     const auto known =
@@ -99,8 +114,12 @@ void CChildFrame::KeepUnsavedOnDisk(bool waitingOnly) {
                                   : followed != m_followedSaves.end() ? followed->counter
                                   : info                              ? info->GetCounter()
                                                                       : 1;
-    m_rescueCopies->Keep(picture, m_cameraName.toStdString(), RescueNameOf(picture, counter));
+    if (m_rescueCopies->Keep(picture, m_cameraName.toStdString(), RescueNameOf(picture, counter), leave))
+      ++kept.kept;
+    else
+      ++kept.failed;
   }
+  return kept;
 }
 
 void CChildFrame::DiscardRescueCopies() {
@@ -123,7 +142,7 @@ void CChildFrame::OnSaveOutcome(const SaveOutcomeEvent& outcome) {
   if (!outcome.saved()) {
     if (m_host->IsHeld(save.picture.get()))
       m_rescueCopies->KeepAhead(save.picture.get(), m_cameraName.toStdString(),
-                                RescueNameOf(save.picture.get(), save.counter));
+                                RescueNameOf(save.picture.get(), save.counter), true);
     return;
   }
   m_host->MarkSaved(save.picture.get());

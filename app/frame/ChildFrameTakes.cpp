@@ -98,6 +98,9 @@ void CChildFrame::QueueSynchronizedTake(tarsel::host::CSyncTakeTicket ticket,
     const CRefPtr<ITarselConfigSettings> user = UserSettings(true);
     const bool saved = ((take && take->saveFlag()) || (user && user->GetAutoSaveAfterTaking())) && m_site &&
                        m_site->HasSavers();
+    // Its picture's copy starts as it arrives, under the take's number.
+    if (take)
+      ExpectArrival(static_cast<std::uint32_t>(take->pictureCounter()));
     m_host->QueueSynchronizedTake(std::move(ticket), command, saved && !LeavesInCamera(command));
     SetPane(StatusPane::Loading, QString());
   });
@@ -111,6 +114,7 @@ bool CChildFrame::QueueTakePicture(const ICamExtraCommand* command) {
   m_statusToFrame = true;
   ShowStatus(IDS_CONNECTING);
   camera->EnableCaptureProperties(false);
+  ExpectArrival();
   m_host->QueueTakePicture(command, AutoSaveFollowsTake() && !LeavesInCamera(command));
   return true;
 }

@@ -433,6 +433,8 @@ void CMainFrame::OnStartup() {
           ShowCaptureDialogFor(active);
     }
   });
+  // After the start's own questions, which each ask in turn above.
+  QTimer::singleShot(0, this, [this] { tarsel::ui::Guard(this, [this] { ShowRescueNotice(); }); });
   m_startupDone = true;
   UpdateCommands();
 }

@@ -87,6 +87,8 @@ struct MainFrameOptions {
   std::function<QString()> chooseDiagnosticsFile;
   // The clock and timer of the time-lapse dialogs the frame opens.
   tarsel::frame::TimeLapseOptions timeLapse;
+  // Opens a folder of rescued pictures for the user; empty: the desktop's file manager.
+  std::function<void(const QString& folder)> openFolder;
 };
 
 class CMainFrame : public QMainWindow,
@@ -260,7 +262,11 @@ private:
   void ShowFrameMessageText(const QString& text);
   void ShowNoSaversMessage();
   // Pictures were rescued when the program last ended: says so once.
+  // Takes the notice of the pictures an earlier run left in the rescue
+  // places (logged at once); ShowRescueNotice shows it once the start's own
+  // questions are answered, and offers to open the folders.
   void TellRescuedPictures();
+  void ShowRescueNotice();
   void OnMessageChanged(const QString& text);
   // At the first showing of a window whose width the user has not given:
   // widens it so that its bar's panes, the unsaved pictures' one included,
@@ -286,6 +292,8 @@ private:
   QPointer<CPreviewWnd> m_preview;
   int m_previewBusy = 0;
   QString m_storedStatus;
+  QString m_rescueNotice;
+  QStringList m_rescuedFolders;
   std::unique_ptr<CMailslotServer> m_receiver;
   std::unique_ptr<tarsel::frame::IDeviceWatcher> m_deviceWatcher;
   std::unique_ptr<CHtmlHelp> m_help;

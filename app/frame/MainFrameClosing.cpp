@@ -10,9 +10,11 @@
 #include "env/ErrorReport.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <string>
 #include <utility>
@@ -37,7 +39,7 @@ void CMainFrame::RequestClose(bool mayAsk) {
   // asked. "Yes" that saves them, or "No", removes the copies again.
   if (mayAsk && first)
     for (CChildFrame* window : CameraWindows())
-      tarsel::ui::Quietly([&] { window->KeepUnsavedOnDisk(true); });
+      tarsel::ui::Quietly([&] { window->KeepUnsavedOnDisk(true, false); });
   // Every open box and dialog ends, rejected (a running time-lapse series
   // too); the frame closes once their loops are left. A dialog's own Cancel
   // handling does not run: a paused series must not resume on the way out,
@@ -53,9 +55,18 @@ void CMainFrame::RequestClose(bool mayAsk) {
 
 void CMainFrame::RescueUnsavedPictures() {
   // Held pictures carry their marks too: every one is in the lists; those
-  // copied already are not written again.
-  for (CChildFrame* window : CameraWindows())
-    window->KeepUnsavedOnDisk(false);
+  // copied already (and still the file written) are not written again.
+  CChildFrame::KeptOnDisk all;
+  for (CChildFrame* window : CameraWindows()) {
+    const CChildFrame::KeptOnDisk kept = window->KeepUnsavedOnDisk(false);
+    all.kept += kept.kept;
+    all.failed += kept.failed;
+  }
+  // Only what is on disk now counts as rescued.
+  if (all.kept + all.failed > 0)
+    WriteErrorInfo((std::to_string(all.kept) + " of " + std::to_string(all.kept + all.failed) +
+                    " unsaved pictures are on disk in the rescue folder; the error log names each.")
+                       .c_str());
 }
 
 void CMainFrame::DiscardRescueCopies() {
@@ -63,22 +74,62 @@ void CMainFrame::DiscardRescueCopies() {
     window->DiscardRescueCopies();
 }
 
+namespace {
+
+// What the start tells of the pictures that wait: how many, where (each
+// whole path), how many may be incomplete.
+QString WaitingText(const std::vector<tarsel::saving::WaitingPictures>& places) {
+  int count = 0;
+  int incomplete = 0;
+  QStringList where;
+  for (const tarsel::saving::WaitingPictures& place : places) {
+    count += place.count;
+    incomplete += place.incomplete;
+    where
+        << QObject::tr("%1 in the folder \"%2\"").arg(place.count).arg(QString::fromStdString(place.folder));
+  }
+  QString text = count == 1
+                     ? QObject::tr("1 picture that was not saved when Tarsel ended last time is waiting")
+                     : QObject::tr("%1 pictures that were not saved when Tarsel ended last time are "
+                                   "waiting")
+                           .arg(count);
+  if (places.size() == 1)
+    text += QObject::tr(" in the folder \"%1\".").arg(QString::fromStdString(places.front().folder));
+  else
+    text += QStringLiteral(": ") + where.join(QObject::tr(" and ")) + QStringLiteral(".");
+  if (incomplete > 0)
+    text += QObject::tr(" %1 of them may be incomplete.").arg(incomplete);
+  return text + QObject::tr(" The error log lists each one.");
+}
+
+} // namespace
+
 void CMainFrame::TellRescuedPictures() {
-  tarsel::saving::RescueFolder folder;
-  const std::vector<std::string> places = folder.TakeNotice();
+  const std::vector<tarsel::saving::WaitingPictures> places = tarsel::saving::RescueFolder().TakeNotice();
   if (places.empty())
     return;
-  QStringList quoted;
-  for (const std::string& place : places)
-    quoted << QString::fromStdString(place);
-  const QString text = tr("Pictures that were not saved when Tarsel ended last time are waiting in the "
-                          "folder \"%1\". The error log lists each one.")
-                           .arg(quoted.join(QStringLiteral("\" and in the folder \"")));
+  const QString text = WaitingText(places);
   // The log keeps the notice for whoever looks later (support, a user who missed the box).
   WriteErrorInfo(text.toStdString().c_str());
-  QTimer::singleShot(0, this, [this, text] {
-    tarsel::ui::Guard(this, [&] {
-      tarsel::ui::AskUser(this, text, tarsel::ui::Buttons::Ok, tarsel::ui::Icon::Information);
-    });
-  });
+  m_rescueNotice = text;
+  m_rescuedFolders.clear();
+  for (const tarsel::saving::WaitingPictures& place : places)
+    m_rescuedFolders << QString::fromStdString(place.folder);
+}
+
+void CMainFrame::ShowRescueNotice() {
+  if (m_rescueNotice.isEmpty())
+    return;
+  const QString text =
+      std::exchange(m_rescueNotice, QString()) +
+      (m_rescuedFolders.size() == 1 ? tr("\n\nOpen the folder now?") : tr("\n\nOpen the folders now?"));
+  if (tarsel::ui::AskUser(this, text, tarsel::ui::Buttons::YesNo, tarsel::ui::Icon::Information) !=
+      tarsel::ui::IDYES)
+    return;
+  for (const QString& folder : std::exchange(m_rescuedFolders, {})) {
+    if (m_options.openFolder)
+      m_options.openFolder(folder);
+    else
+      QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  }
 }

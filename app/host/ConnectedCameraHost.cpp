@@ -393,6 +393,11 @@ void CConnectedCameraHost::SetUnsavedEndHandler(std::function<void(IPictureFromC
   m_unsavedEnded = std::move(handler);
 }
 
+void CConnectedCameraHost::SetArrivalHandler(std::function<void(IPictureFromCamera&)> handler) {
+  const std::lock_guard<std::mutex> guard(m_core->lock);
+  m_core->arrival = std::move(handler);
+}
+
 void CConnectedCameraHost::TellEnded(const std::vector<CRefPtr<IPictureFromCamera>>& pictures) {
   if (!m_unsavedEnded)
     return;

@@ -171,6 +171,9 @@ public:
   // saved, deleted, cleared or dropped when the series was replaced; the
   // picture is still alive during the call. Not called as the host goes.
   void SetUnsavedEndHandler(std::function<void(IPictureFromCamera*)> handler);
+  // Called on the worker with each picture no card keeps the moment the
+  // camera delivered it, before it is posted; given before Start.
+  void SetArrivalHandler(std::function<void(IPictureFromCamera&)> handler);
   // The unsaved pictures in series order: every one, or only those that
   // wait for the user's save (no queued save) or are held.
   std::vector<IPictureFromCamera*> UnsavedPictures(bool waitingOnly = false) const;

@@ -46,6 +46,10 @@ struct HostCore : public _ISdkCallback {
   // The host asked the worker to stop: a take in hand keeps its picture on
   // the card, since nobody will hold it.
   std::atomic<bool> stopping{false};
+  // Called on the worker with each picture that no card keeps the moment it
+  // is transferred, before it is posted (the window's copy of it starts
+  // there); set before the worker starts.
+  std::function<void(IPictureFromCamera&)> arrival;
   // The window's last call on the camera, run once after the last job
   // (under `lock` until taken).
   std::function<void(ICameraHiLevel&, std::stop_token)> farewell;
@@ -76,6 +80,11 @@ struct HostCore : public _ISdkCallback {
     } catch (...) {
       // The camera is left either way.
     }
+  }
+
+  void Arrived(IPictureFromCamera& picture, const CardPicture& card, bool leftInCamera) {
+    if (arrival && !card.IsKnown() && !leftInCamera)
+      arrival(picture);
   }
 
   std::shared_ptr<EventSink> currentSink() {

@@ -44,6 +44,7 @@ bool SynchronizedTake(HostCore& core, CameraJob& job, std::stop_token stop) {
       core.PostOrThrow(StatusMessage, IDS_DOWNLOADING_PICTURE);
       const std::uint32_t value = job.command ? job.command->GetOption() : 0;
       card = TransferTaken(camera, *picture, value, job.keepForSave || core.stopping);
+      core.Arrived(*picture, card, LeavesInCamera(job));
     } catch (...) {
       failure = std::current_exception();
     }

@@ -25,7 +25,9 @@ void TakePicture(HostCore& core, CameraJob& job) {
                   }
                   ThrowIfFailed(camera.Capture(value, false));
                   core.PostOrThrow(StatusMessage, IDS_DOWNLOADING_PICTURE);
-                  return TransferTaken(camera, picture, value, job.keepForSave || core.stopping);
+                  CardPicture card = TransferTaken(camera, picture, value, job.keepForSave || core.stopping);
+                  core.Arrived(picture, card, LeavesInCamera(job));
+                  return card;
                 });
 }
 

@@ -82,7 +82,7 @@ std::string TerminationText(int signalNumber, bool mayAsk) {
   return "Tarsel received " + name +
          (mayAsk ? ": it closes as its window does, asking about unsaved pictures (those that exist only "
                    "in Tarsel are in the rescue folder meanwhile)."
-                 : ": it closes without asking; unsaved pictures are rescued.");
+                 : ": it closes without asking; unsaved pictures go to the rescue folder first.");
 }
 
 QtMessageHandler g_previousMessageHandler = nullptr;
@@ -172,7 +172,7 @@ void rescueAtExit(CTarselMApp& app) {
   if (!frame || frame->IsClosed())
     return;
   WriteErrorInfo("Tarsel is ending while its window is open (the display went away); unsaved "
-                 "pictures are rescued first.");
+                 "pictures go to the rescue folder first.");
   frame->RescueUnsavedPictures();
 }
 

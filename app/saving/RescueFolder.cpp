@@ -1,15 +1,14 @@
 #include "app/saving/RescueFolder.h"
 
 #include "app/saving/PrivateFolder.h"
+#include "app/saving/RescueMark.h"
 #include "app/saving/SaveInfoMultiPics.h"
+#include "app/saving/WaitingPictures.h"
 #include "env/CamStorageDir.h"
 #include "env/ErrorReport.h"
-#include "env/FileSystem.h"
 #include "hostapi/IPictureFromCamera.h"
 #include "platform/FileIo.h"
 #include "platform/SafeFileName.h"
-#include "platform/TemporaryFileName.h"
-#include "platform/WriterIdentity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,12 +26,9 @@ namespace tarsel::saving {
 namespace {
 
 constexpr const char* kFolderName = "Rescued pictures";
-// One mark per picture not told yet, named as the picture.
-constexpr const char* kMarks = ".rescued-not-told";
-// The single mark of earlier versions.
-constexpr const char* kOldMark = ".not-told";
 // Room for the number a taken name gets and for the temporary name's parts.
 constexpr std::size_t kLongestName = 200;
+constexpr unsigned kNames = 99999;
 
 // `text` as one visible file name in the folder: no folder part, and the one
 // rule for a name from a camera (no separator or control character, its
@@ -53,28 +49,6 @@ std::string SafeName(std::string_view text) {
   return name;
 }
 
-// Writes `bytes` whole as a new file named `name`, or "stem (n)ext" when
-// that is taken, through a temporary file: a write cut short leaves no part
-// of a picture under a picture's name. The folder is flushed by the caller.
-platform::ReplaceResult CreateUnique(const std::string& folder, const std::string& name,
-                                     std::string_view bytes) {
-  const std::filesystem::path plain(name);
-  platform::ReplaceOptions options;
-  options.syncFolder = false;
-  options.temporaryPath = [&](int attempt) {
-    return folder + "/" + platform::temporaryFileName(name, attempt);
-  };
-  options.attempts = 8;
-  options.createMode = 0600;
-  options.noReplace = true;
-  options.nextTarget = [&](unsigned index) {
-    return folder + "/" + plain.stem().string() + " (" + std::to_string(index + 1) + ")" +
-           plain.extension().string();
-  };
-  options.targets = 99999;
-  return platform::replaceFile(folder + "/" + name, bytes, options);
-}
-
 void Log(const std::string& text) {
   WriteErrorInfo(text.c_str());
 }
@@ -87,79 +61,28 @@ std::string NameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-// Leaves the mark of a picture written into `folder`, naming this process as
-// its writer; whole or not at all, so a start never reads half a writer.
-// Its folder is flushed by the caller. A mark that a power cut leaves empty
-// names no writer, so the next start tells of its picture.
-// Whether the mark is there (a full disk may take the picture but not its mark).
-bool Mark(const std::string& folder, const std::string& name) {
-  const std::string marks = folder + "/" + kMarks;
-  platform::ReplaceOptions options;
-  options.temporaryPath = [&](int attempt) {
-    return marks + "/" + platform::temporaryFileName(name, attempt);
-  };
-  options.attempts = 8;
-  options.createMode = 0600;
-  options.syncFile = false;
-  options.syncFolder = false;
-  // Twice: a start that found the marks' folder empty may remove it between
-  // its making and the mark.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (::mkdir(marks.c_str(), 0700) != 0 && errno != EEXIST)
-      return false;
-    const platform::ReplaceResult marked =
-        platform::replaceFile(marks + "/" + name, platform::thisWriter() + "\n", options);
-    if (marked.ok())
-      return true;
-    errno = marked.error;
-    if (marked.error != ENOENT)
-      return false;
+bool SameTime(const timespec& one, const timespec& other) {
+  return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+// A new file named `name` in `folder`, or "stem (n)ext" when that is taken:
+// an existing file is never opened.
+platform::UniqueFd CreateUnique(const std::string& folder, const std::string& name, std::string& path) {
+  for (unsigned index = 0; index < kNames; ++index) {
+    path = folder + "/" + NumberedName(name, index);
+    platform::UniqueFd file = platform::openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (file.valid() || errno != EEXIST)
+      return file;
   }
-  return false;
+  errno = EEXIST;
+  return {};
 }
 
-std::string MarkOf(const std::string& path) {
-  return FolderOf(path) + "/" + kMarks + "/" + NameOf(path);
-}
-
-// The writer a mark names; empty for a mark of earlier versions.
-std::string WriterOf(const std::string& mark) {
-  platform::ReadOptions options;
-  options.maxBytes = 256;
-  options.nonBlocking = true;
-  return platform::readWholeFile(mark, options).bytes;
-}
-
-// Whether `folder` has marks of pictures that are still there and whose
-// writer is gone; those marks go, and so do the marks of pictures that are
-// gone. A live writer's marks stay: its pictures are no news.
-bool TakeMarks(const std::string& folder) {
-  std::error_code error;
-  bool told = std::filesystem::remove(folder + "/" + kOldMark, error);
-  const std::string marks = folder + "/" + kMarks;
-  platform::removeOwnLeftovers(marks);
-  std::filesystem::directory_iterator entries(marks, error);
-  if (error)
-    return told;
-  for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    // A mark still being written, or one whose writer lives: no news.
-    if (platform::parseTemporaryFileName(name) || !platform::writerIsGone(WriterOf(entry.path().string())))
-      continue;
-    told =
-        std::filesystem::is_regular_file(std::filesystem::symlink_status(folder + "/" + name, error)) || told;
-    std::filesystem::remove(entry.path(), error);
-  }
-  std::filesystem::remove(marks, error);
-  return told;
-}
-
-// Whether `path` still names the file `file` describes.
-bool StillTheFile(const RescuedFile& file) {
-  struct stat now {};
-  return ::lstat(file.path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == file.device &&
-         now.st_ino == file.inode && now.st_size == file.size && now.st_mtim.tv_sec == file.modified.tv_sec &&
-         now.st_mtim.tv_nsec == file.modified.tv_nsec;
+// Removes a copy this process wrote whatever it holds: it was never whole.
+void RemoveUnfinished(const std::string& path, bool marked) {
+  ::unlink(path.c_str());
+  if (marked)
+    ::unlink(RescueMark::PathOf(path).c_str());
 }
 
 } // namespace
@@ -197,25 +120,49 @@ std::string RescueFolder::SecondPath() const {
 }
 
 RescuedFile RescueFolder::WriteInto(const std::string& folder, const std::string& name,
-                                    std::string_view bytes, std::string& failure) {
-  RemoveStaleTemporaryFiles(folder);
-  const platform::ReplaceResult written = CreateUnique(folder, name, bytes);
-  if (!written.ok()) {
-    failure = std::strerror(written.error);
+                                    std::string_view bytes, std::string& failure, bool& marked) {
+  marked = false;
+  std::string path;
+  const platform::UniqueFd file = CreateUnique(folder, name, path);
+  if (!file.valid()) {
+    failure = std::strerror(errno);
     return {};
   }
-  const bool marked = Mark(folder, NameOf(written.target));
+  // The mark first, then the bytes under the name a start tells of; the
+  // flushes come last, so a kill at any moment after the write keeps the
+  // picture, and a power cut leaves a copy its mark tells from a whole one.
+  marked = RescueMark::Write(folder, NameOf(path), static_cast<off_t>(bytes.size()));
   const int markError = errno;
+  struct stat written {};
+  if (!platform::writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
+      ::fstat(file.get(), &written) != 0) {
+    failure = std::strerror(errno);
+    RemoveUnfinished(path, marked);
+    return {};
+  }
   // Both names last once their folders are flushed: where one journal holds
   // both, the second flush finds nothing left to write.
   platform::flushFolder(folder);
   if (marked)
-    platform::flushFolder(folder + "/" + kMarks);
+    platform::flushFolder(folder + "/" + RescueMark::kFolder);
   else
-    Log("\"" + written.target +
-        "\" could not be marked, so the next start will not tell of it: " + std::strerror(markError));
-  return {written.target, written.written.st_dev, written.written.st_ino, written.written.st_size,
-          written.written.st_mtim};
+    failure = std::strerror(markError);
+  return {path, written.st_dev, written.st_ino, written.st_size, written.st_mtim, written.st_ctim};
+}
+
+RescuedFile RescueFolder::WriteSecond(const std::string& safe, std::string_view bytes, std::string& failure,
+                                      std::string& folder, bool& marked) {
+  int refused = 0;
+  const std::string place = MakeOwnFolder(m_secondPlace, refused);
+  if (!place.empty() && refused != 0)
+    Log("\"" + m_secondPlace + "\" is not a folder of this user's own (" + std::strerror(refused) +
+        "): the private folder \"" + place + "\" beside it takes the rescued pictures.");
+  folder = place.empty() ? SecondPath() : place + "/" + kFolderName;
+  if (place.empty() || (refused = MakePrivateFolder(folder)) != 0) {
+    failure = std::strerror(refused);
+    return {};
+  }
+  return WriteInto(folder, safe, bytes, failure, marked);
 }
 
 RescuedFile RescueFolder::Rescue(IPictureFromCamera& picture, const std::string& cameraName,
@@ -234,65 +181,87 @@ RescuedFile RescueFolder::Rescue(const std::shared_ptr<const IPictureFromCamera:
   const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
   std::string failure;
   RescuedFile file;
-  std::string folder = m_path;
+  bool marked = false;
   std::error_code error;
   std::filesystem::create_directories(m_path, error);
   if (error)
     failure = error.message();
   else
-    file = WriteInto(m_path, safe, bytes, failure);
-  if (!file.written()) {
+    file = WriteInto(m_path, safe, bytes, failure, marked);
+  if (file.written() && !marked) {
+    // Unmarked, the next start would not tell of it: the second place takes
+    // it with its mark, else it stays where it is.
+    std::string second;
+    std::string secondFailure;
+    bool secondMarked = false;
+    const RescuedFile other = WriteSecond(safe, bytes, secondFailure, second, secondMarked);
+    if (other.written() && secondMarked) {
+      if (Unchanged(file))
+        ::unlink(file.path.c_str());
+      file = other;
+    } else {
+      if (other.written())
+        Remove(other);
+      Log("\"" + file.path + "\" could not be marked, so the next start will not tell of it: " + failure);
+    }
+  } else if (!file.written()) {
     Log(what + " could not be rescued to \"" + m_path + "\": " + failure + ".");
-    int refused = 0;
-    const std::string place = MakeOwnFolder(m_secondPlace, refused);
-    if (!place.empty() && refused != 0)
-      Log("\"" + m_secondPlace + "\" is not a folder of this user's own (" + std::strerror(refused) +
-          "): the private folder \"" + place + "\" beside it takes the rescued pictures.");
-    folder = place.empty() ? SecondPath() : place + "/" + kFolderName;
-    if (place.empty() || (refused = MakePrivateFolder(folder)) != 0)
-      failure = std::strerror(refused);
-    else
-      file = WriteInto(folder, safe, bytes, failure);
+    std::string second;
+    file = WriteSecond(safe, bytes, failure, second, marked);
     if (!file.written()) {
-      Log(what + " could not be rescued to \"" + folder + "\" either: " + failure + ".");
+      Log(what + " could not be rescued to \"" + second + "\" either: " + failure + ".");
       return {};
     }
   }
-  Log(what + (ahead ? " is not saved yet" : " was not saved") + "; it was rescued to \"" + file.path +
-      "\" in the folder \"" + folder + "\".");
+  if (!ahead)
+    LogLeftBehind(file, cameraName, false);
   return file;
+}
+
+void RescueFolder::LogLeftBehind(const RescuedFile& file, const std::string& cameraName, bool mayBeSaved) {
+  const std::string camera = cameraName.empty() ? std::string() : " of camera \"" + cameraName + "\"";
+  Log("Picture \"" + NameOf(file.path) + "\"" + camera +
+      (mayBeSaved ? " is not saved yet" : " was not saved") + "; it was rescued to \"" + file.path +
+      "\" in the folder \"" + FolderOf(file.path) + "\".");
+}
+
+bool RescueFolder::Unchanged(const RescuedFile& file) {
+  struct stat now {};
+  return file.written() && ::lstat(file.path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+         now.st_dev == file.device && now.st_ino == file.inode && now.st_size == file.size &&
+         SameTime(now.st_mtim, file.modified) && SameTime(now.st_ctim, file.changed);
 }
 
 bool RescueFolder::Remove(const RescuedFile& file) {
   bool removed = false;
-  if (StillTheFile(file))
+  if (Unchanged(file))
     removed = ::unlink(file.path.c_str()) == 0;
   else if (struct stat other{}; ::lstat(file.path.c_str(), &other) == 0)
     Log("\"" + file.path + "\" is no longer the rescued copy written there; the file stays.");
   Told(file.path);
-  if (removed)
-    Log("The rescued copy \"" + file.path + "\" was removed: its picture was saved or discarded.");
   return removed;
 }
 
 void RescueFolder::Told(const std::string& path) {
   // Only a mark of this process's own: another program's copy may have
   // taken the name since.
-  const std::string mark = MarkOf(path);
-  if (WriterOf(mark) == platform::thisWriter() + "\n")
+  const std::string mark = RescueMark::PathOf(path);
+  if (RescueMark::Read(mark).OfThisProcess())
     ::unlink(mark.c_str());
 }
 
-std::vector<std::string> RescueFolder::TakeNotice() {
-  std::vector<std::string> places;
-  if (TakeMarks(m_path))
-    places.push_back(m_path);
+std::vector<WaitingPictures> RescueFolder::TakeNotice() {
+  std::vector<WaitingPictures> places;
+  if (WaitingPictures here = WaitingPictures::Take(m_path); here.count > 0)
+    places.push_back(std::move(here));
   // Only second places that are the user's own are looked into: their marks
   // name files that are removed.
   for (const std::string& place : OwnFolders(m_secondPlace)) {
     const std::string second = place + "/" + kFolderName;
-    if (MakePrivateFolder(second, false) == 0 && TakeMarks(second))
-      places.push_back(second);
+    if (MakePrivateFolder(second, false) != 0)
+      continue;
+    if (WaitingPictures there = WaitingPictures::Take(second); there.count > 0)
+      places.push_back(std::move(there));
   }
   return places;
 }

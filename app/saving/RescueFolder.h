@@ -13,16 +13,24 @@
 // private folder beside it takes its part (MakeOwnFolder), and the log says
 // where.
 //
-// Each written picture leaves a mark in its folder that names its writer
-// (the process, WriterIdentity). A start takes the notice (TakeNotice) of
-// the pictures whose writer is gone and names the places that hold them; the
-// marks of a program that still runs stay. Removing a picture (its copy was
-// no longer needed) removes its mark too.
+// Each picture is written under its visible name, its mark first
+// (RescueMark: its writer and size), its bytes next, the flushes last: a kill
+// at any moment after the write finds it under that name, and the next
+// start tells of it. A picture whose mark cannot be written goes to the
+// second place with its mark. A start takes the notice (TakeNotice) of the
+// pictures whose writer is gone and counts them by place (WaitingPictures);
+// nothing in a rescue place is ever deleted but a copy the program itself
+// wrote and still finds unchanged (Remove). Removing a picture removes its
+// mark too.
+//
+// Logs: a copy written while its picture may still be saved (`ahead`) says
+// nothing; a picture left behind is logged with its path (LogLeftBehind).
 //
 // Threads: any, one object per thread. Failure: nothing is thrown; a picture
 // that could not be written anywhere is logged with both reasons.
 #pragma once
 
+#include "app/saving/WaitingPictures.h"
 #include "hostapi/IPictureFromCamera.h"
 
 #include <cstdint>
@@ -37,14 +45,16 @@
 namespace tarsel::saving {
 
 // A file the rescue folder wrote, and what it was when it was written: it is
-// removed only while the path still names that file, so a file someone else
-// put at its place stays.
+// trusted, and removed, only while the path still names that file
+// (RescueFolder::Unchanged), so a file someone else put at its place stays.
 struct RescuedFile {
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
+  // Cannot be set back as the modification time can.
+  timespec changed{};
 
   bool written() const { return !path.empty(); }
 };
@@ -71,25 +81,34 @@ public:
   std::string SecondPath() const;
   // Writes the picture's bytes as `name` (made one safe component of a
   // path) and returns the file written; none when it could be written
-  // nowhere (or has no bytes). The log tells that the picture was not saved,
-  // or, `ahead` of any outcome of its save, that it is not saved yet.
+  // nowhere (or has no bytes). The log tells that the picture was not saved;
+  // `ahead` of any outcome of its save, the log says nothing of it.
   RescuedFile Rescue(IPictureFromCamera& picture, const std::string& cameraName, const std::string& name);
   RescuedFile Rescue(const std::shared_ptr<const IPictureFromCamera::Bytes>& data,
                      const std::string& cameraName, const std::string& name, bool ahead = false);
+  // Logs that the picture of `file` was left behind there (`mayBeSaved`: its save may still come).
+  static void LogLeftBehind(const RescuedFile& file, const std::string& cameraName, bool mayBeSaved);
+  // Whether `file` is still the file written: device, inode, size,
+  // modification and change time.
+  static bool Unchanged(const RescuedFile& file);
   // Removes a file Rescue wrote, while it is still that file, and its mark:
-  // its picture is safe now. True (and logged) when the file was removed.
+  // its picture is safe now. True when the file was removed.
   static bool Remove(const RescuedFile& file);
   // The user was told of a file this process wrote: its mark goes, the file stays.
   static void Told(const std::string& path);
   // The folders (this one, then the second places) that hold pictures whose
-  // writer is gone and that were not told yet; their marks go, so the
-  // caller tells the user once.
-  std::vector<std::string> TakeNotice();
+  // writer is gone and that were not told yet, with their counts; their
+  // marks go, so the caller tells the user once.
+  std::vector<WaitingPictures> TakeNotice();
 
 private:
   // The file written into `folder`; none, with the reason, on failure.
+  // `marked` says whether its mark was written (else `failure` says why).
   RescuedFile WriteInto(const std::string& folder, const std::string& name, std::string_view bytes,
-                        std::string& failure);
+                        std::string& failure, bool& marked);
+  // WriteInto the second place, which it names in `folder`.
+  RescuedFile WriteSecond(const std::string& safe, std::string_view bytes, std::string& failure,
+                          std::string& folder, bool& marked);
 
   std::string m_path;
   std::string m_secondPlace;

@@ -13,15 +13,9 @@
 #include <system_error>
 #include <utility>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace tarsel::saving {
 
 namespace {
-
-// The writer thread's nice value: below the program's other threads.
-constexpr int kNice = 15;
 
 // Results wait: the receiver takes them with TakeResults.
 class ResultsWaitEvent : public QEvent {
@@ -99,8 +93,6 @@ void RescueWriter::Do(Core& core, std::unique_lock<std::mutex>& guard, Task task
 }
 
 void RescueWriter::Run(const std::shared_ptr<Core>& core) {
-  // Background work (see the header); a thread may always lower its own priority.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice);
   std::unique_lock<std::mutex> guard(core->lock);
   for (;;) {
     core->changed.wait(guard, [&] { return !core->tasks.empty() || core->stopping; });
@@ -116,8 +108,8 @@ void RescueWriter::Run(const std::shared_ptr<Core>& core) {
   core->end.Finished();
 }
 
-void RescueWriter::Queue(Job job) {
-  Add({std::move(job), {}});
+bool RescueWriter::Queue(Job job) {
+  return Add({std::move(job), {}});
 }
 
 bool RescueWriter::QueueRemoval(RescuedFile file) {
@@ -125,9 +117,9 @@ bool RescueWriter::QueueRemoval(RescuedFile file) {
 }
 
 bool RescueWriter::Add(Task task) {
+  std::unique_lock<std::mutex> guard(m_core->lock);
   if (m_finished)
     return false;
-  std::unique_lock<std::mutex> guard(m_core->lock);
   m_core->tasks.push_back(std::move(task));
   if (!m_thread.joinable() && !m_inline) {
     try {
@@ -181,10 +173,10 @@ std::vector<RescueWriter::Result> RescueWriter::TakeResults() {
 }
 
 void RescueWriter::Finish() {
-  if (std::exchange(m_finished, true))
-    return;
   {
     const std::lock_guard<std::mutex> guard(m_core->lock);
+    if (std::exchange(m_finished, true))
+      return;
     m_core->stopping = true;
   }
   m_core->changed.notify_all();

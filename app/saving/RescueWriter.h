@@ -8,8 +8,9 @@
 // result waits is removed instead of reported. So no file work of the
 // copies runs on the user-interface thread.
 //
-// Threads: made, fed and destroyed on the user-interface thread, which alone
-// calls the members. The writer thread starts with the first job and
+// Threads: made and destroyed on the user-interface thread, which alone
+// calls the members but Queue; Queue may be called on any thread (the
+// thread that receives a picture hands it over at once). The writer thread starts with the first job and
 // touches only what it shares with the object (the queue, the results, its
 // own RescueFolder and each job's bytes, which it shares with the picture);
 // never the picture itself. After each job it posts an event of EventType()
@@ -20,9 +21,8 @@
 // its result names no file. When no thread can be made, the work is done on
 // the calling thread as it comes (logged once).
 //
-// Priority: the thread runs niced (+15): the copies never take the processor
-// from takes, previews and saves, and a machine with processor to spare
-// writes them at once all the same.
+// Priority: the thread runs at the program's own: a copy is the only place
+// of its picture until it is saved.
 //
 // Finish (the destructor): the writes still queued are done first, since they
 // are copies of pictures that exist nowhere else. Past the stop deadline
@@ -73,7 +73,8 @@ public:
   RescueWriter(const RescueWriter&) = delete;
   RescueWriter& operator=(const RescueWriter&) = delete;
 
-  void Queue(Job job);
+  // False (nothing queued) once finished.
+  bool Queue(Job job);
   // Removes a copy that was written; false (nothing queued) once finished.
   bool QueueRemoval(RescuedFile file);
   // The job's copy is not wanted: it gives no result, and no copy stays.
@@ -97,7 +98,8 @@ private:
   std::shared_ptr<Core> m_core;
   std::chrono::milliseconds m_stopDeadline;
   std::thread m_thread;
-  // No thread could be made: the tasks are done as they come.
+  // No thread could be made: the tasks are done as they come. Under the
+  // core's lock, as m_thread's start and m_finished are.
   bool m_inline = false;
   bool m_finished = false;
 };

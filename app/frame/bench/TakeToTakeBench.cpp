@@ -5,7 +5,7 @@
 // the pictures arrive and once without, side by side in every round (which
 // one runs first alternates), and the ratio with / without per round.
 //
-//   take-to-take-bench [--rounds R] [--takes T] [--size WxH]
+//   take-to-take-bench [--rounds R] [--takes T] [--size WxH] [--arrivals N] [--arrival-bytes B]
 //
 // Each run starts a main frame over the Canon family alone (the stand-in
 // libCDSDK.so beside this program, pictures of WxH, default 3072x2048),
@@ -16,6 +16,12 @@
 // a temporary folder below TMPDIR, removed at the end. Not a test: it prints
 // the spread (min, median, max) of the time per take with and without, and
 // of the ratio.
+//
+// Before the rounds, with --arrivals N (default 200; 0: none) it measures
+// the time from a picture's arrival to its copy under a told name, N
+// pictures of --arrival-bytes B (default 6 MB), beside a bare write of the
+// same bytes (ArrivalCopyBench.h).
+#include "ArrivalCopyBench.h"
 #include "BenchHome.h"
 
 #include "app/frame/ChildFrame.h"
@@ -56,6 +62,8 @@ struct Options {
   int rounds = 5;
   int takes = 20;
   std::string size = "3072x2048";
+  int arrivals = 200;
+  int arrivalBytes = 6000000;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -64,6 +72,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
     if (name == "--rounds" && tarsel::test::ParsePositive(argv[i + 1], options.rounds))
       continue;
     if (name == "--takes" && tarsel::test::ParsePositive(argv[i + 1], options.takes))
+      continue;
+    if (name == "--arrivals" && std::string(argv[i + 1]) == "0") {
+      options.arrivals = 0;
+      continue;
+    }
+    if (name == "--arrivals" && tarsel::test::ParsePositive(argv[i + 1], options.arrivals))
+      continue;
+    if (name == "--arrival-bytes" && tarsel::test::ParsePositive(argv[i + 1], options.arrivalBytes))
       continue;
     if (name == "--size" && std::strchr(argv[i + 1], 'x')) {
       options.size = argv[i + 1];
@@ -152,7 +168,8 @@ double secondsPerTake(ITarselSettings* settings, CSaveDllList& savers, const tar
 int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: take-to-take-bench [--rounds R] [--takes T] [--size WxH]\n");
+    std::fprintf(stderr, "usage: take-to-take-bench [--rounds R] [--takes T] [--size WxH] [--arrivals N] "
+                         "[--arrival-bytes B]\n");
     return 2;
   }
   if (!std::getenv("QT_QPA_PLATFORM"))
@@ -179,6 +196,10 @@ int main(int argc, char** argv) {
     CSaveDllList savers(0, tarsel::vesk::bench::programFolder());
     std::printf("take-to-take-bench: %d rounds of %d takes, Canon stand-in pictures of %s, data in %s\n",
                 options.rounds, options.takes, options.size.c_str(), folder.c_str());
+    if (options.arrivals > 0 &&
+        !tarsel::frame::bench::MeasureArrivalToCopy(folder + "/arrivals", options.arrivals,
+                                                    static_cast<std::size_t>(options.arrivalBytes)))
+      status = 1;
     std::vector<double> with, without, ratios;
     for (int round = 0; round < options.rounds && status == 0; ++round) {
       double times[2] = {-1, -1};

@@ -29,6 +29,7 @@
 #include "hostapi/ISaverSettings.h"
 #include "hostapi/ITarselConfigSettings.h"
 #include "hostapi/ITarselSettings.h"
+#include "platform/TemporaryFileName.h"
 #include "platform/testsupport/TestSupport.h"
 #include "remote/MailSlotAddress.h"
 #include "sim/cdsdk/CdSimControl.h"
@@ -523,6 +524,8 @@ TEST_F(MainFrameCanon, PicturesThatWaitForTheUsersSaveAreOnDiskAsTheyComeNumbere
   ASSERT_TRUE(m_sim.ok) << dlerror();
   ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
   const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
+  const std::string logPath = std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt";
+  const std::size_t logged = std::filesystem::exists(logPath) ? readFile(logPath).size() : 0;
   // No automatic save: the pictures wait for the user's, and the camera keeps no copy.
   CMainFrame& frame = startWithWindows(optionsFor({}), 1);
   const QPointer<CChildFrame> window = canonWindow();
@@ -557,9 +560,45 @@ TEST_F(MainFrameCanon, PicturesThatWaitForTheUsersSaveAreOnDiskAsTheyComeNumbere
   EXPECT_TRUE(whileAsked[1] == expected);
   EXPECT_TRUE(visibleFilesIn(rescue).empty());
   EXPECT_TRUE(std::filesystem::is_empty(rescue + "/.rescued-not-told"));
-  const std::string log = readFile(std::string(CCamDataDir().GetPath()) + "/ErrorLog.txt");
-  EXPECT_NE(log.find("The rescued copy \"" + rescue + "/Owner0000.JPG\" was removed"), std::string::npos)
-      << log;
+  // Routine copies, written and removed, are no news for the log.
+  const std::string log = readFile(logPath);
+  EXPECT_EQ(log.find("Owner0000.JPG", logged), std::string::npos) << log;
+}
+
+// Pictures an earlier run left: the start says how many wait, where, how
+// many may be incomplete, after its own question, and opens the folder on "Yes".
+TEST_F(MainFrameCanon, TheNextStartTellsHowManyPicturesWaitAndWhereAfterItsOwnQuestionAndOpensTheFolder) {
+  ASSERT_TRUE(m_sim.ok) << dlerror();
+  ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
+  const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
+  std::filesystem::create_directories(rescue + "/.rescued-not-told");
+  for (const std::string size : {"6", "100"}) {
+    tarsel::test::writeFile(rescue + "/Owner" + size + ".JPG", "\xFF\xD8 cut");
+    tarsel::test::writeFile(rescue + "/.rescued-not-told/Owner" + size + ".JPG",
+                            tarsel::platform::temporaryMachine() + " 4194304 1\n" + size + "\n");
+  }
+  std::vector<QString> asked;
+  const auto previous =
+      tarsel::ui::SetAskUserHook([&](const QString& text, tarsel::ui::Buttons, tarsel::ui::Icon) {
+        asked.push_back(text);
+        return text.contains("Open the folder") ? tarsel::ui::IDYES : tarsel::ui::IDNO;
+      });
+  std::vector<QString> opened;
+  MainFrameOptions options = optionsFor({});
+  options.openFolder = [&](const QString& folder) { opened.push_back(folder); };
+  startWithWindows(options, 1);
+  ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }, kPatience));
+  tarsel::ui::SetAskUserHook(previous);
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_FALSE(asked.front().contains("Open the folder")) << asked.front().toStdString();
+  const QString folder = QString::fromStdString(rescue);
+  EXPECT_TRUE(
+      asked.back().startsWith("2 pictures that were not saved when Tarsel ended last time are waiting in "
+                              "the folder \"" +
+                              folder + "\". 1 of them may be incomplete."))
+      << asked.back().toStdString();
+  EXPECT_EQ(opened, std::vector<QString>{folder});
+  EXPECT_TRUE(std::filesystem::exists(rescue + "/Owner100.JPG"));
 }
 
 TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASecondRequestDuringATimeLapse) {

@@ -7,9 +7,12 @@
 // place that another user holds; the next start names the folder it waits
 // in, and a start while the program that wrote it runs does not. A second
 // request ends the program within its bound though an ActiveX camera's take
-// is in hand.
+// is in hand. A kill between a copy's write and its flush finds it under its
+// name; a gone writer's temporary copy is never deleted but told; a copy
+// that changed under the program is written again at the close.
 #include "EndToEndSupport.h"
 
+#include "platform/TemporaryFileName.h"
 #include "platform/testsupport/TestSupport.h"
 #include "savers/ftp/testsupport/FtpTestServer.h"
 #include "sim/vantic/testsupport/SimProcess.h"
@@ -100,8 +103,16 @@ public:
     prefix.push_back(tarsel::test::binDir() + "/Tarsel");
     return prefix;
   }
+  // From now on the program never returns from a flush of a rescued copy;
+  // the file "held" appears once one began.
+  void holdTheCopiesFlush(bool hold) { m_holdFlush = hold; }
   std::vector<std::string> environment(std::vector<std::string> more = {}) const {
-    more.push_back("LD_PRELOAD=" + tarsel::test::binDir() + "/libCDSDKTapPreload.so");
+    more.push_back("LD_PRELOAD=" + tarsel::test::binDir() + "/libCDSDKTapPreload.so" +
+                   (m_holdFlush ? " " + tarsel::test::binDir() + "/libFsyncHoldPreload.so" : ""));
+    if (m_holdFlush) {
+      more.push_back("FSYNC_HOLD_MATCH=/Rescued pictures/");
+      more.push_back("FSYNC_HOLD_SEEN=" + m_folder.file("held"));
+    }
     more.push_back("CDSDK_TAP_KEPT=" + m_folder.file("taken"));
     more.push_back("CDSIM_CONFIG=" + m_folder.file("canon.ini"));
 #if defined(__SANITIZE_ADDRESS__)
@@ -140,7 +151,8 @@ public:
     std::filesystem::remove(rescueFolder());
   }
 
-  // One picture in `folder`: named after its camera and number, byte for byte one the camera delivered.
+  // One picture in `folder`: named after its camera and number (and another
+  // when that was taken), byte for byte one the camera delivered.
   void expectRescuedOnce(const std::string& folder) const {
     std::set<std::string> taken;
     for (const auto& [name, bytes] : visibleFilesIn(m_folder.file("taken")))
@@ -148,7 +160,7 @@ public:
         taken.insert(bytes);
     const std::map<std::string, std::string> rescued = visibleFilesIn(folder);
     ASSERT_EQ(rescued.size(), 1u) << folder;
-    EXPECT_TRUE(std::regex_match(rescued.begin()->first, std::regex(R"(Main job\d{4}\.JPG)")))
+    EXPECT_TRUE(std::regex_match(rescued.begin()->first, std::regex(R"(Main job\d{4}( \(\d+\))?\.JPG)")))
         << rescued.begin()->first;
     EXPECT_EQ(taken.size(), 1u);
     EXPECT_TRUE(taken.count(rescued.begin()->second))
@@ -160,9 +172,11 @@ public:
   void expectNextStartNames(const std::string& place) {
     Child again(command(), environment());
     ASSERT_TRUE(again.started());
-    const std::string notice = "are waiting in the folder \"" + place + "\"";
-    EXPECT_TRUE(
-        waitUntil([&] { return log().find(notice) != std::string::npos || again.waitFor(0ms); }, kPatience))
+    // A new notice: an earlier start may have logged one too.
+    const std::string notice = "waiting in the folder \"" + place + "\"";
+    const std::size_t earlier = log().rfind(notice) == std::string::npos ? 0 : log().rfind(notice) + 1;
+    EXPECT_TRUE(waitUntil(
+        [&] { return log().find(notice, earlier) != std::string::npos || again.waitFor(0ms); }, kPatience))
         << log();
     tarsel::endtoend::expectCleanEndOnSigterm(again);
   }
@@ -175,6 +189,7 @@ private:
   tarsel::test::ScopedEnv m_data;
   tarsel::test::ScopedEnv m_registry;
   tarsel::test::ScopedEnv m_second;
+  bool m_holdFlush = false;
 };
 
 // The wait status of a program that ends within the patience.
@@ -502,9 +517,22 @@ TEST(ProgramEnd, AKillAtAnyMomentFindsThePictureThatNoCardKeepsOnDiskAndOnlyALat
     Child tarsel(run.command(), run.environment());
     ASSERT_TRUE(tarsel.started());
     tarsel::endtoend::sendCapture(tarsel);
-    const std::string written = "is not saved yet; it was rescued to \"" + folder;
-    ASSERT_TRUE(waitUntil([&] { return run.log().find(written) != std::string::npos; }, kPatience))
-        << run.log();
+    // The copy is routine: its mark shows it, the log says nothing of it.
+    const auto marked = [&] {
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(run.folder(""))) {
+        const std::string place = entry.path().filename().string().starts_with("second.")
+                                      ? entry.path().string() + "/Rescued pictures"
+                                      : folder;
+        if (!std::filesystem::is_empty(place + "/.rescued-not-told", error) && !error)
+          return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(waitUntil(marked, kPatience)) << run.log();
+    if (way != Way::SecondPlaceOfAnotherUser) {
+      EXPECT_EQ(run.log().find("; it was rescued to"), std::string::npos) << run.log();
+    }
     if (way == Way::UploadNeverConfirmed) {
       EXPECT_TRUE(
           waitUntil([&] { return server->CommandLog().find("STOR ") != std::string::npos; }, kPatience))
@@ -538,7 +566,7 @@ TEST(ProgramEnd, AKillAtAnyMomentFindsThePictureThatNoCardKeepsOnDiskAndOnlyALat
           run.command(),
           run.environment({"TARSEL_REMOTE_MAILSLOT=Tarsel-end-to-end-second-" + own,
                            "TARSEL_REMOTE_PORT=" + std::to_string(20000 + (::getpid() + 15000) % 30000)}));
-      const std::string notice = "are waiting in the folder \"";
+      const std::string notice = "waiting in the folder \"";
       ASSERT_TRUE(
           waitUntil([&] { return run.log().find(notice + run.secondFolder() + "\". ") != std::string::npos; },
                     kPatience))
@@ -552,5 +580,88 @@ TEST(ProgramEnd, AKillAtAnyMomentFindsThePictureThatNoCardKeepsOnDiskAndOnlyALat
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     run.expectRescuedOnce(folder);
     run.expectNextStartNames(folder);
+  }
+}
+
+// A kill after a copy's bytes are written and before its flush returns: the
+// picture is under its visible name, whole; a temporary copy that an earlier
+// writer left ten minutes ago was given a visible name and told by the start,
+// and is still there after the take; the next start tells of the new one.
+TEST(ProgramEnd, AKillBeforeTheCopysFlushFindsItUnderItsNameAndAGoneWritersTemporaryCopyIsToldNotDeleted) {
+  HeldCanonPicture run;
+  run.noAutomaticSave();
+  run.holdTheCopiesFlush(true);
+  const tarsel::test::ProcessResult gone = tarsel::test::runProgram({"sh", "-c", "echo $$"});
+  const std::string leftover = run.rescueFolder() + "/.Earlier job0007.JPG.tarsel-" +
+                               tarsel::platform::temporaryMachine() + "-" +
+                               gone.out.substr(0, gone.out.find('\n')) + "-0-0.tmp";
+  std::filesystem::create_directories(run.rescueFolder());
+  const std::string earlier = std::string("\xFF\xD8 an earlier picture \xFF\xD9", 25);
+  tarsel::test::writeFile(leftover, earlier);
+  std::filesystem::last_write_time(leftover, std::filesystem::file_time_type::clock::now() - 10min);
+
+  Child tarsel(run.command(), run.environment());
+  ASSERT_TRUE(tarsel.started());
+  tarsel::endtoend::sendCapture(tarsel);
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(run.folder("held")) || tarsel.waitFor(0ms); },
+                        kPatience))
+      << run.log();
+  ASSERT_TRUE(tarsel.signal(SIGKILL));
+  endStatus(tarsel);
+  EXPECT_NE(
+      run.log().find("1 picture that was not saved when Tarsel ended last time is waiting in the folder \"" +
+                     run.rescueFolder() + "\""),
+      std::string::npos)
+      << run.log();
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_EQ(readFile(run.rescueFolder() + "/Earlier job0007.JPG"), earlier);
+  std::filesystem::remove(run.rescueFolder() + "/Earlier job0007.JPG");
+  run.expectRescuedOnce(run.rescueFolder());
+  run.holdTheCopiesFlush(false);
+  run.expectNextStartNames(run.rescueFolder());
+}
+
+// A copy removed, overwritten in place or replaced by another file while
+// the program runs: the close by two requests writes the picture again under
+// a name no file has, leaves the other file alone and counts the picture.
+TEST(ProgramEnd, ACopyThatIsNoLongerTheFileWrittenIsWrittenAgainAtTheCloseAndTheOtherFileStays) {
+  for (const std::string way : {"removed", "overwritten", "replaced"}) {
+    SCOPED_TRACE(way);
+    HeldCanonPicture run;
+    Child tarsel(run.command(), run.environment());
+    ASSERT_TRUE(tarsel.started());
+    tarsel::endtoend::sendCapture(tarsel);
+    // The save failed: the log names the copy that stays.
+    ASSERT_TRUE(
+        waitUntil([&] { return run.log().find("is not saved yet; it was rescued to") != std::string::npos; },
+                  kPatience))
+        << run.log();
+    const std::map<std::string, std::string> copies = visibleFilesIn(run.rescueFolder());
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string copy = run.rescueFolder() + "/" + copies.begin()->first;
+    const std::string other = "another program's " + way + " file";
+    if (way == "removed") {
+      std::filesystem::remove(copy);
+    } else if (way == "overwritten") {
+      tarsel::test::writeFile(copy, other);
+    } else {
+      tarsel::test::writeFile(run.folder("other"), other);
+      std::filesystem::rename(run.folder("other"), copy);
+    }
+    ASSERT_TRUE(tarsel.signal(SIGTERM));
+    ASSERT_TRUE(waitUntil(
+        [&] { return run.log().find("asking about unsaved pictures") != std::string::npos; }, kPatience))
+        << run.log();
+    ASSERT_TRUE(tarsel.signal(SIGTERM));
+    endStatus(tarsel);
+    EXPECT_NE(run.log().find("is no longer the rescued copy written there; its picture is written again"),
+              std::string::npos)
+        << run.log();
+    EXPECT_NE(run.log().find("1 of 1 unsaved pictures are on disk"), std::string::npos) << run.log();
+    if (way != "removed") {
+      EXPECT_EQ(readFile(copy), other);
+      std::filesystem::remove(copy);
+    }
+    run.expectRescuedOnce(run.rescueFolder());
   }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ CRefPtr<IPictureFromCamera> PictureOf(const std::string& bytes, const char* ownN
   picture->SetImage(bytes.data(), static_cast<std::int32_t>(bytes.size()), nullptr, nullptr);
   picture->SetFileName(ownName);
   return picture;
+}
+
+// The folders a notice names.
+std::vector<std::string> Folders(const std::vector<WaitingPictures>& notice) {
+  std::vector<std::string> folders;
+  for (const WaitingPictures& place : notice)
+    folders.push_back(place.folder);
+  return folders;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -85,7 +94,7 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
   // are, once, when their writer is gone.
   EXPECT_TRUE(RescueFolder::Remove(first));
   WritersGone(folder.Path());
-  EXPECT_EQ(folder.TakeNotice(), std::vector<std::string>{folder.Path()});
+  EXPECT_EQ(Folders(folder.TakeNotice()), std::vector<std::string>{folder.Path()});
   EXPECT_TRUE(folder.TakeNotice().empty());
   EXPECT_TRUE(std::filesystem::exists(dotted.path));
   ASSERT_TRUE(RescueFolder::Remove(dotted));
@@ -100,6 +109,52 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
   EXPECT_FALSE(RescueFolder::Remove(replaced));
   EXPECT_EQ(tarsel::test::readFile(replaced.path), "the user's");
   EXPECT_TRUE(folder.TakeNotice().empty());
+  // Nor is one of the same size written over, its modification time set back to the nanosecond.
+  const RescuedFile rewritten = folder.Rescue(*own, "Cam", "Cam0004.JPG");
+  tarsel::test::writeFile(rewritten.path, "owt");
+  const timespec times[2] = {rewritten.modified, rewritten.modified};
+  ASSERT_EQ(::utimensat(AT_FDCWD, rewritten.path.c_str(), times, 0), 0);
+  EXPECT_FALSE(RescueFolder::Unchanged(rewritten));
+  EXPECT_FALSE(RescueFolder::Remove(rewritten));
+  EXPECT_EQ(tarsel::test::readFile(rewritten.path), "owt");
+
+  // A copy whose mark cannot be written goes with its mark to the second place.
+  RescueFolder unmarkable(home.file("Unmarkable"), home.file("second"));
+  std::filesystem::create_directory(unmarkable.Path());
+  tarsel::test::writeFile(unmarkable.Path() + "/.rescued-not-told", "in the way");
+  EXPECT_EQ(unmarkable.Rescue(*own, "Cam", "Cam0005.JPG").path, unmarkable.SecondPath() + "/Cam0005.JPG");
+  EXPECT_EQ(NamesIn(unmarkable.Path()), std::set<std::string>{".rescued-not-told"});
+  WritersGone(unmarkable.SecondPath());
+  EXPECT_EQ(Folders(unmarkable.TakeNotice()), std::vector<std::string>{unmarkable.SecondPath()});
+}
+
+TEST(RescueFolder, AStartDeletesNothingAndTellsATornOrTemporaryCopyAsPossiblyIncomplete) {
+  tarsel::test::TempDir home;
+  RescueFolder folder(home.file("Rescued"), home.file("second"));
+  const CRefPtr<IPictureFromCamera> picture = PictureOf("\xFF\xD8 whole \xFF\xD9");
+  const RescuedFile torn = folder.Rescue(*picture, "Cam", "Cam0001.JPG");
+  ASSERT_EQ(::truncate(torn.path.c_str(), 4), 0);
+  folder.Rescue(*picture, "Cam", "Cam0002.JPG");
+  for (const auto& mark : std::filesystem::directory_iterator(folder.Path() + "/.rescued-not-told")) {
+    const std::string text = tarsel::test::readFile(mark.path().string());
+    tarsel::test::writeFile(mark.path().string(),
+                            platform::temporaryMachine() + " 4194304 1" + text.substr(text.find('\n')));
+  }
+  // Temporary copies of a writer that is gone, a whole picture and a cut one, ten minutes old.
+  const std::string prefix = folder.Path() + "/.Cam000";
+  const std::string suffix = ".JPG.tarsel-" + platform::temporaryMachine() + "-4194304-0-0.tmp";
+  tarsel::test::writeFile(prefix + "3" + suffix, "\xFF\xD8 whole \xFF\xD9");
+  tarsel::test::writeFile(prefix + "4" + suffix, "\xFF\xD8 cut");
+  for (const char* number : {"3", "4"})
+    std::filesystem::last_write_time(prefix + number + suffix, std::filesystem::file_time_type::clock::now() -
+                                                                   std::chrono::minutes(10));
+  const std::vector<WaitingPictures> notice = folder.TakeNotice();
+  ASSERT_EQ(notice.size(), 1u);
+  EXPECT_EQ(notice[0].count, 4);
+  EXPECT_EQ(notice[0].incomplete, 2);
+  EXPECT_EQ(NamesIn(folder.Path()),
+            (std::set<std::string>{"Cam0001.JPG", "Cam0002.JPG", "Cam0003.JPG", "Cam0004.JPG"}));
+  EXPECT_EQ(tarsel::test::readFile(folder.Path() + "/Cam0003.JPG"), "\xFF\xD8 whole \xFF\xD9");
 }
 
 TEST(RescueFolder, AWindowsCopyStaysUntilItsPictureIsSavedOrDiscardedOrLeftForGood) {
@@ -149,7 +204,7 @@ TEST(RescueFolder, AWindowsCopyStaysUntilItsPictureIsSavedOrDiscardedOrLeftForGo
   RescueFolder folder(home.file("Rescued"), home.file("second"));
   EXPECT_EQ(copies.LeaveAll(true), std::vector<std::string>{folder.Path()});
   WritersGone(folder.Path());
-  EXPECT_EQ(folder.TakeNotice(), std::vector<std::string>{folder.Path()});
+  EXPECT_EQ(Folders(folder.TakeNotice()), std::vector<std::string>{folder.Path()});
   std::filesystem::remove(folder.Path() + "/Cam0002.JPG");
   ASSERT_TRUE(copies.Keep(first.get(), "Cam", "Cam0001.JPG"));
   copies.LeaveAll(true);
@@ -184,7 +239,7 @@ TEST(RescueFolder, TheSecondPlaceFollowsNoLinkAndTakesNoFolderOthersCanReachOrCh
   EXPECT_EQ(ModeOf(std::filesystem::path(besideFolder).parent_path().string()), 0700u);
   EXPECT_EQ(besideLink.Rescue(*picture, "Cam", "A.JPG").path, besideFolder + "/A (2).JPG");
   WritersGone(besideFolder);
-  EXPECT_EQ(besideLink.TakeNotice(), std::vector<std::string>{besideFolder});
+  EXPECT_EQ(Folders(besideLink.TakeNotice()), std::vector<std::string>{besideFolder});
   // Nor a link one level down.
   std::filesystem::create_directory(home.file("mine"));
   std::filesystem::create_directory_symlink(home.file("elsewhere/Rescued pictures"),
