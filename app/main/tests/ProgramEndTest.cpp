@@ -108,7 +108,7 @@ public:
   void holdTheCopiesFlush(bool hold) { m_holdFlush = hold; }
   std::vector<std::string> environment(std::vector<std::string> more = {}) const {
     more.push_back("LD_PRELOAD=" + tarsel::test::binDir() + "/libCDSDKTapPreload.so" +
-                   (m_holdFlush ? " " + tarsel::test::binDir() + "/libFsyncHoldPreload.so" : ""));
+                   (m_holdFlush ? std::string(" " TARSEL_FSYNC_HOLD_PRELOAD) : std::string()));
     if (m_holdFlush) {
       more.push_back("FSYNC_HOLD_MATCH=/Rescued pictures/");
       more.push_back("FSYNC_HOLD_SEEN=" + m_folder.file("held"));
