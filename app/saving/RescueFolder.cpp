@@ -76,7 +76,7 @@ platform::ReplaceResult CreateUnique(const std::string& folder, const std::strin
 }
 
 void Log(const std::string& text) {
-  WriteErrorInfo(text.c_str());
+  WriteErrorInfo(ErrorLogText(text).c_str()); // one line, whatever the names in it
 }
 
 std::string FolderOf(const std::string& path) {

@@ -36,7 +36,9 @@ struct Key {
   std::string value;
 };
 
-bool isKeyChar(char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isKeyChar(char c) {
+  return (c >= 'A' && c <= 'Z') || c == '_';
+}
 
 // The keys of one rule line by udev's grammar; none when the line is not one.
 std::optional<std::vector<Key>> readRule(std::string_view line) {
@@ -136,9 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(keys.has_value());
     const std::vector<Key>& k = *keys;
     if (inModels && k.size() == 5) {
-      require(isKey(k[0], "SUBSYSTEMS", "", "==", "scsi") && k[1].name == "ATTRS" && k[1].attribute == "model" &&
-              k[1].op == "==" && isKey(k[2], "MODE", "", "=", "0660") && isKey(k[3], "GROUP", "", "=", "plugdev") &&
-              isKey(k[4], "TAG", "", "+=", "uaccess"));
+      require(isKey(k[0], "SUBSYSTEMS", "", "==", "scsi") && k[1].name == "ATTRS" &&
+              k[1].attribute == "model" && k[1].op == "==" && isKey(k[2], "MODE", "", "=", "0660") &&
+              isKey(k[3], "GROUP", "", "=", "plugdev") && isKey(k[4], "TAG", "", "+=", "uaccess"));
       require(mayStand(k[1].value) && std::find(names.begin(), names.end(), k[1].value) != names.end());
       require(std::find(models.begin(), models.end(), k[1].value) == models.end());
       models.push_back(k[1].value);
