@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.dirname(TOOLS)
@@ -64,17 +65,12 @@ class CheckSkips(unittest.TestCase):
         self.assertTrue(check_skips.read_expected(os.path.join(TOOLS, "expected-skips.txt")))
 
         # A mount the test may not make, whoever runs it: as the stand-in unshare says.
-        with tempfile.TemporaryDirectory() as folder:
-            unshare = os.path.join(folder, "unshare")
-            path = os.environ["PATH"]
-            try:
-                os.environ["PATH"] = folder + os.pathsep + path
-                for says, holds in (("exit 1", True), ("exit 0", False)):
-                    write(unshare, "#!/bin/sh\n%s\n" % says)
-                    os.chmod(unshare, 0o755)
-                    self.assertEqual(check_skips.condition_holds("cannot-mount"), holds, says)
-            finally:
-                os.environ["PATH"] = path
+        with tempfile.TemporaryDirectory() as folder, unittest.mock.patch.dict(
+                os.environ, PATH=folder + os.pathsep + os.environ["PATH"]):
+            for says, holds in (("exit 1", True), ("exit 0", False)):
+                write(os.path.join(folder, "unshare"), "#!/bin/sh\n%s\n" % says)
+                os.chmod(os.path.join(folder, "unshare"), 0o755)
+                self.assertEqual(check_skips.condition_holds("cannot-mount"), holds, says)
 
 
 class WholePrograms(unittest.TestCase):

@@ -1,12 +1,14 @@
 // Fuzz target of the udev rule writer, whose names end up in a rule that root
 // installs: any list of names (each a length byte, then that many bytes) is
-// written as the rule file, and each line of the file is read by udev's own
-// grammar (comments, blank lines, and rules of comma-separated keys
-// KEY[{attribute}]OPERATOR"value"), by a reading of the target's own, not by
-// the writer's code. Every rule line must be one of the file's fixed lines or
-// a model line whose keys are exactly the five a model line has, its model
-// value one of the names given, whole and free of udev's pattern characters:
-// no name adds, drops or bends a key, starts a line, or matches another model.
+// written as the rule file, and each line of the file is read by udev's
+// grammar (a comment, a blank line, or a rule of comma-separated keys
+// KEY[{attribute}]OPERATOR"value", no backslash), by a reading of the
+// target's own, not by the writer's code. The rule lines must be the file's
+// fixed lines in their order, with between the camera label and the end label
+// one model line per name that may stand in a rule: exactly a model line's
+// five keys, its model value that name whole, with none of udev's pattern
+// characters. So no name adds, drops or bends a key, starts a line, or
+// matches another model.
 #include "veskinst/UdevRuleFile.h"
 #include "vesklib/VeskUsbDevices.h"
 
@@ -14,13 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-using tarsel::veskinst::UdevRuleFile;
 
 namespace {
 
@@ -29,147 +28,87 @@ void require(bool promise) {
     std::abort();
 }
 
-struct Key {
-  std::string name;      // "ATTRS"
-  std::string attribute; // "model", or empty
-  std::string op;        // "==", "!=", "=", "+=", "-=", ":="
-  std::string value;
-};
-
-bool isKeyChar(char c) {
-  return (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-// The keys of one rule line by udev's grammar; none when the line is not one.
-std::optional<std::vector<Key>> readRule(std::string_view line) {
-  std::vector<Key> keys;
-  std::size_t at = 0;
-  const auto skipBlanks = [&] {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+// A rule line's keys as `KEY{attribute}OP"value"`, read by udev's grammar;
+// none when the line is no rule.
+std::optional<std::vector<std::string>> readRule(std::string_view line) {
+  std::vector<std::string> keys;
+  std::size_t at = line.find_first_not_of(" \t");
+  while (at != std::string_view::npos) {
+    if (!keys.empty() && (line[at] != ',' || (at = line.find_first_not_of(" \t", at + 1)) == line.npos))
+      return std::nullopt;
+    const std::size_t name = at;
+    while (at < line.size() && ((line[at] >= 'A' && line[at] <= 'Z') || line[at] == '_'))
       ++at;
-  };
-  for (;;) {
-    skipBlanks();
-    if (at == line.size())
-      return keys.empty() ? std::nullopt : std::optional(keys);
-    if (!keys.empty()) {
-      if (line[at] != ',')
-        return std::nullopt;
-      ++at;
-      skipBlanks();
-    }
-    Key key;
-    while (at < line.size() && isKeyChar(line[at]))
-      key.name += line[at++];
-    if (key.name.empty())
+    if (at == name)
       return std::nullopt;
     if (at < line.size() && line[at] == '{') {
-      const std::size_t close = line.find('}', at);
-      if (close == std::string_view::npos)
+      at = line.find('}', at);
+      if (at == line.npos)
         return std::nullopt;
-      key.attribute = line.substr(at + 1, close - at - 1);
-      at = close + 1;
+      ++at;
     }
-    for (const std::string_view op : {"==", "!=", "+=", "-=", ":=", "="}) {
-      if (line.substr(at, op.size()) == op) {
-        key.op = op;
-        at += op.size();
-        break;
-      }
-    }
-    if (key.op.empty() || at == line.size() || line[at] != '"')
+    const std::size_t op = at;
+    at = line.find_first_not_of("=!+-:", at);
+    const std::string_view operators = line.substr(op, at - op);
+    const bool known = operators == "==" || operators == "!=" || operators == "=" || operators == "+=" ||
+                       operators == "-=" || operators == ":=";
+    if (!known || at == line.npos || line[at] != '"' || (at = line.find('"', at + 1)) == line.npos)
       return std::nullopt;
-    const std::size_t close = line.find('"', at + 1);
-    if (close == std::string_view::npos)
+    keys.emplace_back(line.substr(name, at + 1 - name));
+    if (keys.back().find('\\') != std::string::npos)
       return std::nullopt;
-    key.value = line.substr(at + 1, close - at - 1);
-    // A backslash would escape the quote or the line's end.
-    if (key.value.find('\\') != std::string::npos)
-      return std::nullopt;
-    at = close + 1;
-    keys.push_back(key);
+    at = line.find_first_not_of(" \t", at + 1);
   }
+  return keys;
 }
 
-bool isKey(const Key& key, std::string_view name, std::string_view attribute, std::string_view op,
-           std::string_view value) {
-  return key.name == name && key.attribute == attribute && key.op == op && key.value == value;
-}
-
-// The names a rule may hold, as the header of the writer promises them.
+// The names a rule may hold, as the writer's header promises them.
 bool mayStand(const std::string& name) {
-  if (name.size() < 3 || name.size() > 16 || name.front() == ' ' || name.back() == ' ')
-    return false;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7E || std::string_view("\"\\,*?[]|").find(c) != std::string_view::npos)
-      return false;
-  }
-  return true;
+  return name.size() >= 3 && name.size() <= 16 && name.front() != ' ' && name.back() != ' ' &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return c >= 0x20 && c <= 0x7E && std::string_view("\"\\,*?[]|").find(c) == std::string_view::npos;
+         });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> names;
-  for (std::size_t at = 0; at < size;) {
-    const std::size_t length = std::min<std::size_t>(data[at] % 24, size - at - 1);
-    names.emplace_back(reinterpret_cast<const char*>(data) + at + 1, length);
-    at += 1 + length;
-  }
-  const std::string text = UdevRuleFile::text(names);
-  require(!text.empty() && text.back() == '\n');
+  for (std::size_t at = 0; at < size; at += 1 + names.back().size())
+    names.emplace_back(reinterpret_cast<const char*>(data) + at + 1,
+                       std::min<std::size_t>(data[at] % 24, size - at - 1));
 
-  std::vector<std::string> models;
-  std::size_t usbLines = 0;
-  bool inModels = false;
-  bool ended = false;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    const std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    require(line.find('\r') == std::string_view::npos && line.find('\0') == std::string_view::npos);
-    require(!ended);
-    if (line.empty() || line.front() == '#') {
-      require(!inModels);
-      continue;
-    }
-    const std::optional<std::vector<Key>> keys = readRule(line);
-    require(keys.has_value());
-    const std::vector<Key>& k = *keys;
-    if (inModels && k.size() == 5) {
-      require(isKey(k[0], "SUBSYSTEMS", "", "==", "scsi") && k[1].name == "ATTRS" &&
-              k[1].attribute == "model" && k[1].op == "==" && isKey(k[2], "MODE", "", "=", "0660") &&
-              isKey(k[3], "GROUP", "", "=", "plugdev") && isKey(k[4], "TAG", "", "+=", "uaccess"));
-      require(mayStand(k[1].value) && std::find(names.begin(), names.end(), k[1].value) != names.end());
-      require(std::find(models.begin(), models.end(), k[1].value) == models.end());
-      models.push_back(k[1].value);
-      continue;
-    }
-    require(k.size() <= 4);
-    if (k.size() == 1 && isKey(k[0], "LABEL", "", "=", "tarsel_vesk_end")) {
-      require(inModels);
-      ended = true;
-    } else if (k.size() == 1 && isKey(k[0], "LABEL", "", "=", "tarsel_vesk_camera")) {
-      require(!inModels && usbLines == std::size(tarsel::vesk::kVeskUsbDevices));
-      inModels = true;
-    } else if (k.size() == 4) {
-      require(usbLines < std::size(tarsel::vesk::kVeskUsbDevices));
-      const tarsel::vesk::UsbDeviceKey& device = tarsel::vesk::kVeskUsbDevices[usbLines];
-      require(!inModels && isKey(k[0], "SUBSYSTEMS", "", "==", "usb") &&
-              isKey(k[1], "ATTRS", "idVendor", "==", device.vendorId) &&
-              isKey(k[2], "ATTRS", "idProduct", "==", device.productId) &&
-              isKey(k[3], "GOTO", "", "=", "tarsel_vesk_camera"));
-      ++usbLines;
-    } else {
-      require(!inModels && ((k.size() == 2 && isKey(k[0], "SUBSYSTEM", "", "!=", "scsi_generic") &&
-                             isKey(k[1], "GOTO", "", "=", "tarsel_vesk_end")) ||
-                            (k.size() == 1 && isKey(k[0], "GOTO", "", "=", "tarsel_vesk_end"))));
+  // The rule lines the file must hold, each as its keys read back.
+  std::vector<std::vector<std::string>> expected = {
+      {"SUBSYSTEM!=\"scsi_generic\"", "GOTO=\"tarsel_vesk_end\""}};
+  for (const tarsel::vesk::UsbDeviceKey& device : tarsel::vesk::kVeskUsbDevices)
+    expected.push_back({"SUBSYSTEMS==\"usb\"", std::string("ATTRS{idVendor}==\"") + device.vendorId + "\"",
+                        std::string("ATTRS{idProduct}==\"") + device.productId + "\"",
+                        "GOTO=\"tarsel_vesk_camera\""});
+  expected.push_back({"GOTO=\"tarsel_vesk_end\""});
+  expected.push_back({"LABEL=\"tarsel_vesk_camera\""});
+  std::vector<std::string> served;
+  for (const std::string& name : names) {
+    if (mayStand(name) && std::find(served.begin(), served.end(), name) == served.end()) {
+      served.push_back(name);
+      expected.push_back({"SUBSYSTEMS==\"scsi\"", "ATTRS{model}==\"" + name + "\"", "MODE=\"0660\"",
+                          "GROUP=\"plugdev\"", "TAG+=\"uaccess\""});
     }
   }
-  require(ended);
-  // Every name that may stand in a rule has its line; no other has one.
-  for (const std::string& name : names)
-    require(mayStand(name) == (std::find(models.begin(), models.end(), name) != models.end()));
+  expected.push_back({"LABEL=\"tarsel_vesk_end\""});
+
+  const std::string text = tarsel::veskinst::UdevRuleFile::text(names);
+  require(!text.empty() && text.back() == '\n' && text.find_first_of(std::string("\r\0", 2)) == text.npos);
+  std::vector<std::vector<std::string>> rules;
+  for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    const std::string_view line(text.data() + start, end - start);
+    if (line.find_first_not_of(" \t") == line.npos || line[line.find_first_not_of(" \t")] == '#')
+      continue;
+    const std::optional<std::vector<std::string>> keys = readRule(line);
+    require(keys.has_value());
+    rules.push_back(*keys);
+  }
+  require(rules == expected);
   return 0;
 }
