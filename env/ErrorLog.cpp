@@ -36,6 +36,37 @@ std::atomic<bool> headerPending{true};
 
 } // namespace
 
+std::string ErrorLogText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 =
+        byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (byte >= 0x20 && byte != 0x7F && !c1) {
+      out += text[i];
+      continue;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto escape = [&out](unsigned char value) {
+      out += "\\x";
+      out += kDigits[value >> 4];
+      out += kDigits[value & 0xF];
+    };
+    if (byte == '\n')
+      out += "\\n";
+    else if (byte == '\r')
+      out += "\\r";
+    else if (byte == '\t')
+      out += "\\t";
+    else
+      escape(byte);
+    if (c1)
+      escape(static_cast<unsigned char>(text[++i]));
+  }
+  return out;
+}
+
 std::string ReportSectionLine() {
   std::string line = "*********** ";
   try {
@@ -107,7 +138,7 @@ void writeErrorInfo(const char* text) {
   std::string tail;
   for (std::string_view rest = text ? text : ""; !rest.empty();) {
     const std::size_t end = rest.find_first_of("\r\n");
-    tail += rest.substr(0, end);
+    tail += ErrorLogText(rest.substr(0, end));
     if (end == std::string_view::npos)
       break;
     tail += "\r\n";

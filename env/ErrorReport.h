@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Box icons, as the Windows message box styles name them.
 enum class MessageBoxIcon { Information, Error };
@@ -38,5 +39,14 @@ TARSELENV_EXPORT std::string ReportSectionLine();
 TARSELENV_EXPORT std::string ReportProgramHeader();
 
 // Appends one entry to ErrorLog.txt in the per-user data folder. Safe to call
-// from several threads and processes at once; never throws.
+// from several threads and processes at once; never throws. The text's line
+// breaks end the entry's lines; every other control character is written
+// escaped, as ErrorLogText writes it.
 TARSELENV_EXPORT void WriteErrorInfo(const char* text);
+
+// A text from outside (a camera's or file's name, a server's reply, a
+// saver's message) as an error-log entry holds it: its control characters,
+// line breaks included, escaped ("\n", "\r", "\t", else "\x1b" and the like;
+// DEL and the two UTF-8 bytes of a C1 control too), so that reading the log
+// in a terminal runs no escape sequence and no name starts a line.
+TARSELENV_EXPORT std::string ErrorLogText(std::string_view text);

@@ -4,7 +4,10 @@ assertion (EXPECT_..., ASSERT_..., FAIL(), ADD_FAILURE..., GTEST_FAIL) and
 calls no helper that holds one. A helper is any function, method, named
 lambda or macro whose body holds an assertion or calls such a helper; the
 SetUp and TearDown, constructor and destructor of a case's fixture count as
-called by the case. A case sees the helpers of the
+called by the case. An assertion in a lambda of the case counts only when the
+case calls the lambda or passes it on: a named one whose name the case uses
+again, an unnamed one that is an argument, a value or called where it stands.
+A case sees the helpers of the
 files in its own folder and in the folders those files include from,
 transitively. Helpers are known by name only, so a name shared with a
 helper there is taken for it: the check may miss a case, but never refuses
@@ -32,6 +35,8 @@ FUNCTION = re.compile(r"(~?\b[A-Za-z_]\w*)\s*" + PARAMETERS + QUALIFIERS + r"$")
 # A constructor's member initialisers end in ")" or "}" before its body.
 CONSTRUCTOR = re.compile(r"(\b[A-Za-z_]\w*)\s*" + PARAMETERS + r"\s*(?:noexcept\s*)?:[^;{}]*(?:\{[^{}]*\}[^;{}]*)*[)}]\s*$")
 LAMBDA = re.compile(r"\b([A-Za-z_]\w*)\s*=\s*\[[^\]]*\]\s*(?:" + PARAMETERS + r")?" + QUALIFIERS + r"$")
+# A lambda's introducer, parameters and qualifiers up to its body.
+LAMBDA_HEAD = re.compile(r"\[[^\[\]]*\]\s*(?:" + PARAMETERS + r")?" + QUALIFIERS + r"\{")
 DEFINE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)((?:\\\n|.)*)", re.MULTILINE)
 KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof", "noexcept", "TEST",
             "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P"}
@@ -111,6 +116,28 @@ def definitions(text):
     return found
 
 
+def live_body(body):
+    """The case's body without the lambdas it never calls nor passes on:
+    a named one whose name it does not use again, an unnamed one that
+    stands as a statement of its own and is not called there."""
+    dead = []
+    for head in LAMBDA_HEAD.finditer(body):
+        start = head.start()
+        if any(begin <= start < end for begin, end in dead) or re.search(r"[\w\])]\s*$", body[:start]):
+            continue  # inside a lambda already left out, or an index
+        end = body_end(body, head.end() - 1)
+        named = re.search(r"([A-Za-z_]\w*)\s*=\s*$", body[:start])
+        if named:
+            rest = body[:named.start()] + body[end:]
+            if not re.search(r"\b%s\b" % named.group(1), rest):
+                dead.append((named.start(), end))
+        elif re.search(r"(?:^\{|[;}])\s*$", body[:start]) and not re.match(r"\s*\(", body[end:]):
+            dead.append((start, end))
+    for begin, end in reversed(dead):
+        body = body[:begin] + body[end:]
+    return body
+
+
 def asserting_names(bodies):
     """The names whose body asserts, directly or through another such name."""
     names = {name for name, body in bodies if ASSERTION.search(body)}
@@ -164,7 +191,7 @@ def problems(texts):
     for path, text in sorted(blanked.items()):
         helpers = asserting[scope_of[os.path.dirname(path)]]
         for case in CASE.finditer(text):
-            body = text[case.end() - 1:body_end(text, case.end() - 1)]
+            body = live_body(text[case.end() - 1:body_end(text, case.end() - 1)])
             fixture = case.group(2)
             called = set(IDENTIFIER.findall(body))
             # A fixture's set-up and tear-down run around its cases; a plain

@@ -8,15 +8,30 @@ The conditions a listed test may skip under:
   always          wherever it runs (the body of a child process, say)
   without:NAME    when the program NAME is not on the PATH
   not-root        when the check does not run as root
+  cannot-mount    when the check may not mount a file system in a mount
+                  namespace of its own (a container's root may not)
 
 Usage: tools/check-skips.py <JUnit file written by ctest --output-junit> ..."""
 
 import os
 import shutil
+import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
+
+
+def may_mount():
+    """Whether this process may mount a small tmpfs in a mount namespace of
+    its own, as the tests that need it try before they run."""
+    if shutil.which("unshare") is None:
+        return False
+    with tempfile.TemporaryDirectory() as probe:
+        return subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-ec",
+                               'mount -t tmpfs tarsel-probe "$1"', "sh", probe], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
 
 
 def condition_holds(condition):
@@ -25,6 +40,8 @@ def condition_holds(condition):
         return True
     if condition == "not-root":
         return os.geteuid() != 0
+    if condition == "cannot-mount":
+        return not may_mount()
     if condition.startswith("without:") and len(condition) > len("without:"):
         return shutil.which(condition[len("without:"):]) is None
     return None

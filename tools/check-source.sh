@@ -41,12 +41,19 @@ hits=$(matches '(?<!\w)(?:SetPane|OnStatus|StatusToSink|SetNamingMode)\(\s*[0-9]
 refuse "Numbers where a name is due (tarsel::frame::StatusPane, tarsel::core::Status..., ISaveInfo::kNaming...):"
 
 # Texts from outside show as written: every box and file dialog of the
-# programs is made by plainui (PlainMessageBox::ask, PlainFileDialog), never
-# by Qt's own statics or classes, which read a file's or camera's name as markup.
+# programs is made by plainui's helpers (PlainMessageBox::ask, PlainFileDialog's),
+# never by Qt's own statics or classes, which read a file's or camera's name as
+# markup, nor made elsewhere, however: new, make_unique or make_shared, or a
+# variable, of the plain ones too (a dialog on the stack dies twice when a
+# nested loop deletes its owner: a plain one made with new runs through
+# PlainFileDialog::choose). QInputDialog has no plain helper at all.
+qt_dialogs='(?:[\w:]*::)?(?:QMessageBox|QFileDialog)\b'
+dialogs='(?:[\w:]*::)?(?:QMessageBox|QFileDialog|PlainMessageBox|PlainFileDialog|PlainSaveDialog)\b'
 qt_boxes='QMessageBox::(?:warning|information|question|critical|about|aboutQt)\(|QFileDialog::get[A-Za-z]*\('
-qt_boxes+='|(?<!\w)new (?:QMessageBox|QFileDialog)\(|(?<!\w)(?:QMessageBox|QFileDialog) [a-z]\w*[({]'
+qt_boxes+="|(?<!\w)QInputDialog\b|(?<!\w)new\s+$qt_dialogs|\bmake_(?:unique|shared)\s*<\s*$qt_dialogs"
+qt_boxes+="|(?<![\w:<])$dialogs\s+[A-Za-z_]\w*\s*[({;=]"
 hits=$(matches "$qt_boxes" '*.h' '*.cpp' ':!plainui/') || exit 2
-refuse "Qt's own message boxes and file dialogs (use tarsel::plainui::PlainMessageBox::ask, PlainFileDialog):"
+refuse "Message boxes and file dialogs made outside plainui's helpers (use tarsel::plainui::PlainMessageBox::ask, PlainFileDialog's):"
 
 # Every test case can fail.
 python3 tools/check-assertions.py || failed=1

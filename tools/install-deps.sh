@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing the suite need,
-# skipping those already present. Runs apt-get through sudo when not root.
+# skipping those already present. A run with something to install runs as
+# root: started by another user, it starts itself again through sudo.
 # Packages named as arguments are installed too (tools/run-fuzzers.sh adds
 # clang that way; the FTP benchmark's curl and vsftpd come the same way).
 #
@@ -13,10 +14,13 @@
 #
 # One run installs at a time: a run holds a lock on a file in the state
 # folder from before it looks at the policy-rc.d until it ends, and a second
-# run waits for it. The policy-rc.d is ours by its marker line, and names the
-# packages its run installs: a run that was killed leaves it behind (and its
-# lock goes with it), and the next run quiets those packages' services and
-# removes it; --check reports it meanwhile. The state folder also records
+# run waits for it, saying which run (process id and start) it waits for. The
+# lock is root's alone (mode 0600, made without following a link, in a folder
+# that root alone writes), so no other user can hold it and stop the set-up.
+# The policy-rc.d is ours by its marker line, and names the packages its run
+# installs and the run: a run that was killed leaves it behind, and the next
+# run quiets those packages' services and removes it; --check reports it
+# meanwhile, whatever holds the lock. The state folder also records
 # every package a run of this script installed, so that --check looks only
 # at those: a service the machine had before is none of the script's.
 # TARSEL_POLICY_RC_D and TARSEL_INSTALL_DEPS_STATE name other places for the
@@ -127,17 +131,58 @@ lock_file=$state_dir/lock
 record_file=$state_dir/installed
 # The packages the script's runs installed, one a line.
 recorded() { cat "$record_file" 2>/dev/null || true; }
-# True when a run holds the lock now. The children of a run (apt-get and its
-# maintainer scripts) hold it too, until they end.
-run_is_live() { [ -r "$lock_file" ] && ! flock -n "$lock_file" true; }
+
+# A process's start in clock ticks after boot (the 22nd field of its stat),
+# which tells it from a later process of the same id; fails when it is gone.
+started() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  # shellcheck disable=SC2086 # the fields after the command's name
+  set -- ${stat##*) }
+  echo "${20}"
+}
+# "process-id ticks when": this run, as the lock and its policy-rc.d name it.
+this_run="$$ $(started $$) $(date '+%F %T %Z')"
+# True when the run named by "process-id ticks ..." still runs.
+run_lives() { [ -n "${2-}" ] && [ "$(started "$1" || true)" = "$2" ]; }
+
+# The state folder is root's alone: a link or another user's folder is
+# refused, one that others may write is made root's alone, and what others
+# or a link put in it goes. The lock in it is made anew, without following a
+# link, unless it is root's file of mode 0600: whoever opened an old one
+# holds no lock of this run.
+safe_state_dir() {
+  mkdir -p "$(dirname "$state_dir")"
+  mkdir -m 755 "$state_dir" 2>/dev/null || true
+  if [ -L "$state_dir" ] || [ ! -d "$state_dir" ] || [ "$(stat -c %u "$state_dir")" != 0 ]; then
+    echo "tools/install-deps.sh: $state_dir is not a folder of root's: remove it and run again" >&2
+    exit 1
+  fi
+  if [ $((0$(stat -c %a "$state_dir") & 022)) -ne 0 ]; then
+    echo "Making $state_dir writable by root alone"
+    chmod go-w "$state_dir"
+  fi
+  find "$state_dir" -mindepth 1 -maxdepth 1 \( -type l -o ! -user 0 \) -exec rm -rf -- {} +
+  if [ -L "$lock_file" ] || [ ! -f "$lock_file" ] || [ "$(stat -c '%u %a' "$lock_file")" != "0 600" ]; then
+    rm -rf -- "$lock_file"
+    (umask 077 && set -C && : >"$lock_file") 2>/dev/null || [ -f "$lock_file" ]
+  fi
+}
 # Held until this process and its children end; a second run waits here.
 hold_lock() {
-  [ -f "$lock_file" ] || { "${sudo[@]}" mkdir -p "$state_dir" && "${sudo[@]}" touch "$lock_file"; }
+  safe_state_dir
   exec 9<"$lock_file"
   if ! flock -n 9; then
-    echo "Waiting for another tools/install-deps.sh to end"
+    local holder
+    read -r -a holder <"$lock_file" || true
+    if [ ${#holder[@]} -ge 3 ] && run_lives "${holder[@]:0:2}"; then
+      echo "Waiting for tools/install-deps.sh run ${holder[0]} (started ${holder[*]:2}) to end"
+    else
+      echo "Waiting for another tools/install-deps.sh run to end"
+    fi
     flock 9
   fi
+  echo "$this_run" >"$lock_file"
 }
 
 case ${1-} in
@@ -148,7 +193,8 @@ case ${1-} in
   [ $# -eq 0 ] || ours=$(grep -xF -f <(printf '%s\n' "$@") <<<"$ours" || true)
   # shellcheck disable=SC2086 # a list of package names
   live=$(live_services $ours)
-  if own_policy && ! run_is_live; then
+  # shellcheck disable=SC2046 # the run's fields
+  if own_policy && ! run_lives $(sed -n 's/^# Run: //p' "$policy"); then
     live+="${live:+$'\n'}$policy left by a killed tools/install-deps.sh: no service can start"
   fi
   [ -z "$live" ] || { echo "$live"; exit 1; }
@@ -170,6 +216,7 @@ missing_packages() {
 }
 # Nothing to do: no lock, so a run that finds all in place asks for no rights.
 [ -n "$(missing_packages)" ] || own_policy || own_policy "$policy.new" || exit 0
+[ "$(id -u)" -eq 0 ] || exec sudo -- bash "${BASH_SOURCE[0]}" "$@"
 hold_lock
 
 # A run that was killed left its policy-rc.d (its lock went with it): the
@@ -197,7 +244,7 @@ before=$(live_services "${packages[@]}")
 "${sudo[@]}" mv -f "$record_file.new" "$record_file"
 if [ ! -e "$policy" ]; then
   # Whole or not at all: written beside, then renamed into place.
-  printf '#!/bin/sh\n%s\n# Packages: %s\nexit 101\n' "$marker" "${missing[*]}" |
+  printf '#!/bin/sh\n%s\n# Packages: %s\n# Run: %s\nexit 101\n' "$marker" "${missing[*]}" "$this_run" |
     "${sudo[@]}" tee "$policy.new" >/dev/null
   "${sudo[@]}" chmod 755 "$policy.new"
   "${sudo[@]}" mv -f "$policy.new" "$policy"

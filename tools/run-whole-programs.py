@@ -9,9 +9,9 @@ tools/expected-skips.txt with a condition that holds here, as for CTest.
 
 Every case a program lists (--gtest_list_tests) must be run by one of the
 program's CTest tests: a case CMake did not register would otherwise never
-run under the sanitizers. Likewise every GoogleTest program built into
-<build>/tests or <build>/bin (an executable that defines a case's body) must
-be run by a CTest test (checked unless -L or -E leaves programs out). With
+run under the sanitizers. Likewise every GoogleTest program built anywhere
+in the build tree (an executable that defines a case's body) must be run by
+a CTest test (checked unless -L or -E leaves programs out). With
 --shuffle SEED each program runs a second time with its cases in a shuffled
 order (--gtest_shuffle, that seed), so that no case passes only after the
 cases written before it.
@@ -92,20 +92,20 @@ def listed_cases(listing):
 
 
 def built_test_programs(build):
-    """The GoogleTest programs in <build>/tests and <build>/bin: executables
-    (not libraries) whose symbols hold a case's body."""
+    """The GoogleTest programs anywhere in the build tree: executables (not
+    libraries, no link followed) whose symbols hold a case's body."""
     found = []
-    for folder in ("tests", "bin"):
-        entries = os.scandir(os.path.join(build, folder)) if os.path.isdir(os.path.join(build, folder)) else []
-        for entry in entries:
-            if not entry.is_file() or not os.access(entry.path, os.X_OK) or ".so" in entry.name:
+    for folder, _, names in os.walk(build):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.islink(path) or not os.path.isfile(path) or not os.access(path, os.X_OK) or ".so" in name:
                 continue
-            with open(entry.path, "rb") as binary:
+            with open(path, "rb") as binary:
                 if os.fstat(binary.fileno()).st_size < 4:
                     continue
                 with mmap.mmap(binary.fileno(), 0, access=mmap.ACCESS_READ) as data:
                     if data[:4] == b"\x7fELF" and CASE_BODY.search(data):
-                        found.append(entry.path)
+                        found.append(path)
     return sorted(found)
 
 

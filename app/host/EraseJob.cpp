@@ -39,8 +39,8 @@ void EraseSavedPicture(HostCore& core, CameraJob& job) {
   }
   if (result == ICameraHiLevel::kKeptPictureErased)
     return;
-  const std::string where =
-      "The saved picture \"" + job.erase.fileName + "\" of camera \"" + CameraNameOf(camera) + "\"";
+  const std::string where = "The saved picture \"" + ErrorLogText(job.erase.fileName) + "\" of camera \"" +
+                            ErrorLogText(CameraNameOf(camera)) + "\"";
   if (result == ICameraHiLevel::kKeptPictureNotFound) {
     WriteErrorInfo((where + " is no longer on the card; nothing was erased.").c_str());
     return;
@@ -55,7 +55,7 @@ void EraseSavedPicture(HostCore& core, CameraJob& job) {
   const _brantel_take_error error(result);
   std::string text;
   FormatStdString(text, "%s could not be erased; it stays on the card. Error: %s(0x%02x)", where.c_str(),
-                  error.ErrorMessage(), static_cast<unsigned>(result));
+                  ErrorLogText(error.ErrorMessage()).c_str(), static_cast<unsigned>(result));
   WriteErrorInfo(text.c_str());
 }
 

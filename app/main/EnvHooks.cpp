@@ -64,7 +64,7 @@ struct EnvHooks::Shared {
   // to the error log and the status line instead of a box inside the box.
   void showOneBox(QWidget* parent, const QString& text, const QString& caption, MessageBoxIcon icon) {
     if (boxOpen) {
-      WriteErrorInfo((caption + QStringLiteral(": ") + text).toStdString().c_str());
+      WriteErrorInfo(ErrorLogText((caption + QStringLiteral(": ") + text).toStdString()).c_str());
       const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
       for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<QMainWindow*>(widget))

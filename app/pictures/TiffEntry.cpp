@@ -26,6 +26,26 @@ std::uint32_t CTiffEntry::TypeSize(std::uint16_t type) {
   }
 }
 
+std::uint32_t CTiffEntry::IntegerLimit(std::uint16_t type) {
+  switch (type) {
+  case TypeByte:
+    return 0xFF;
+  case 6: // SBYTE
+    return 0x7F;
+  case TypeShort:
+    return 0xFFFF;
+  case 8: // SSHORT
+    return 0x7FFF;
+  case TypeLong:
+  case TypeIfd:
+    return 0xFFFFFFFF;
+  case TypeSLong:
+    return 0x7FFFFFFF;
+  default:
+    return 0;
+  }
+}
+
 bool CTiffEntry::IsAbsent() const {
   return IsNull() || (Tag() == 0 && Type() == 0);
 }

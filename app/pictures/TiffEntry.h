@@ -44,6 +44,9 @@ public:
   // 1 for BYTE, ASCII, SBYTE, UNDEFINED; 2 for SHORT, SSHORT; 4 for LONG,
   // SLONG, FLOAT and IFD; 8 for RATIONAL, SRATIONAL, DOUBLE; 0 otherwise.
   static std::uint32_t TypeSize(std::uint16_t type);
+  // The largest value an integer type (BYTE, SHORT, LONG, their signed
+  // kinds, IFD) holds; 0 for a type that is no integer.
+  static std::uint32_t IntegerLimit(std::uint16_t type);
 
   bool IsAbsent() const;
   std::size_t EntryOffset() const { return m_offset; }

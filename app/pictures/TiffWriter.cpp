@@ -128,9 +128,8 @@ CTiffDirectory CTiffWriter::NoteDirectory(const CTiffEntry& note) const {
 
 std::optional<std::uint32_t> CTiffWriter::ThumbnailLength(const CTiffDirectory& directory,
                                                           const CTiffEntry& entry) const {
-  const std::uint16_t type = entry.Type();
   if (entry.Tag() != CTiffDirectory::TagJpegInterchangeFormat || entry.Count() != 1 ||
-      (type != CTiffEntry::TypeShort && type != CTiffEntry::TypeLong) || entry.Value() == 0)
+      CTiffEntry::IntegerLimit(entry.Type()) == 0 || entry.Value() == 0)
     return std::nullopt;
   const CTiffEntry length = directory.Find(CTiffDirectory::TagJpegInterchangeFormatLength);
   if (length.IsAbsent())
@@ -285,7 +284,11 @@ std::size_t CTiffWriter::WriteDirectory(const CTiffDirectory& directory, bool pi
     if (const std::optional<std::uint32_t> thumbnail = ThumbnailLength(directory, entry)) {
       // An empty thumbnail moves too: left at the source's end it would
       // point past a shorter rewrite, which could not be rewritten again.
+      // Stored in the entry's own type, which must hold the new offset
+      // whole: a cut one would point at other bytes.
       const std::size_t moved = CopyData(entry.Value(), *thumbnail);
+      if (moved > CTiffEntry::IntegerLimit(entry.Type()))
+        ThrowTiffError(kTiffOutOfBounds);
       StoreOffset(entryCopy + 8, CTiffEntry::TypeSize(entry.Type()), moved);
       continue;
     }
@@ -438,6 +441,12 @@ void CTiffWriter::PatchEntry(std::size_t entryCopy, std::uint16_t type, std::uin
 }
 
 void CTiffWriter::StoreOffset(std::size_t at, std::size_t width, std::size_t offset) {
+  if (width == 1) {
+    if (offset > 0xFF)
+      ThrowTiffError(kTiffOutOfBounds);
+    m_out[at] = static_cast<BYTE>(offset);
+    return;
+  }
   if (width == 2) {
     // A SHORT cannot hold an offset past 64 KiB: storing its low half would
     // point at other bytes.

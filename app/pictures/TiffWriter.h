@@ -65,8 +65,8 @@ private:
   CTiffDirectory SubDirectoryOf(const CTiffEntry& entry) const;
   bool IsBrantelNote(const CTiffEntry& entry) const;
   CTiffDirectory NoteDirectory(const CTiffEntry& entry) const;
-  // The length of the thumbnail a 513 entry (one SHORT or LONG offset other
-  // than 0, with a 514 length) points at, 0 for an empty one; none for
+  // The length of the thumbnail a 513 entry (one offset of an integer type,
+  // other than 0, with a 514 length) points at, 0 for an empty one; none for
   // other entries.
   std::optional<std::uint32_t> ThumbnailLength(const CTiffDirectory& directory,
                                                const CTiffEntry& entry) const;
@@ -84,8 +84,8 @@ private:
   void PadToEven();
   void PatchEntry(std::size_t entryCopy, std::uint16_t type, std::uint32_t count, std::uint32_t value);
   void PatchValue(std::size_t entryCopy, std::uint32_t value);
-  // A moved offset into an element of `width` bytes: 2 for a SHORT, which
-  // refuses one past 0xFFFF (0x81050003), else 4.
+  // A moved offset into an element of `width` bytes: 1 or 2, which refuse
+  // one past 0xFF or 0xFFFF (0x81050003), else 4.
   void StoreOffset(std::size_t at, std::size_t width, std::size_t offset);
   std::size_t CopyOf(const CTiffDirectory& directory, std::size_t copy, std::uint16_t tag) const;
 

@@ -50,7 +50,7 @@ std::string SafeName(std::string_view text) {
 }
 
 void Log(const std::string& text) {
-  WriteErrorInfo(text.c_str());
+  WriteErrorInfo(ErrorLogText(text).c_str()); // one line, whatever the names in it
 }
 
 std::string FolderOf(const std::string& path) {

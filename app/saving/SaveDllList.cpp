@@ -82,7 +82,7 @@ CSaveDllList::CSaveDllList(DWORD initValue, const std::string& folder) {
       }
       const std::string line = "Saver plug-in " + path + " left out: " + saver->Problem();
       saver.reset();
-      WriteErrorInfo(line.c_str());
+      WriteErrorInfo(ErrorLogText(line).c_str());
     }
   } catch (...) {
     // The destructor does not run for a constructor that throws.

@@ -157,9 +157,9 @@ void LogFailedSave(CSaveInfoMultiPics& job, const JobEnd& end, const std::string
   FormatStdString(text,
                   "A picture could not be saved.\r\nCamera: %s\r\nPicture: %s\r\nTarget: %s\r\n"
                   "Error: %s(0x%02x)",
-                  job.GetCameraId(), PictureNameOf(job).c_str(),
-                  target.empty() ? "(unknown)" : target.c_str(), error.ErrorMessage(),
-                  static_cast<unsigned>(end.code));
+                  ErrorLogText(job.GetCameraId()).c_str(), ErrorLogText(PictureNameOf(job)).c_str(),
+                  target.empty() ? "(unknown)" : ErrorLogText(target).c_str(),
+                  ErrorLogText(error.ErrorMessage()).c_str(), static_cast<unsigned>(end.code));
   if (end.attempts > 1)
     text += " after " + std::to_string(end.attempts) + " attempts";
   WriteErrorInfo(text.c_str());

@@ -247,8 +247,9 @@ void CFtpSession::CheckStoredSize(const std::string& name, std::size_t sent) {
     return;
   const std::string text =
       "The FTP server holds " +
-      (held ? std::to_string(*held) + " bytes" : std::string("a size it does not state")) + " of \"" + name +
-      "\" where " + std::to_string(sent) + " bytes were sent: the upload failed.\r\nServer reply: " + line;
+      (held ? std::to_string(*held) + " bytes" : std::string("a size it does not state")) + " of \"" +
+      ErrorLogText(name) + "\" where " + std::to_string(sent) +
+      " bytes were sent: the upload failed.\r\nServer reply: " + ErrorLogText(line);
   WriteErrorInfo(text.c_str());
   throw _FtpReceiveError("426 The server holds other than the " + std::to_string(sent) +
                          " bytes sent: " + line);

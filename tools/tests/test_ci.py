@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.dirname(TOOLS)
@@ -62,6 +63,14 @@ class CheckSkips(unittest.TestCase):
                 self.assertRaises(ValueError, check_skips.read_expected, listing)
         self.assertEqual(check_skips.problems(junit(), {}), ["no test ran"])
         self.assertTrue(check_skips.read_expected(os.path.join(TOOLS, "expected-skips.txt")))
+
+        # A mount the test may not make, whoever runs it: as the stand-in unshare says.
+        with tempfile.TemporaryDirectory() as folder, unittest.mock.patch.dict(
+                os.environ, PATH=folder + os.pathsep + os.environ["PATH"]):
+            for says, holds in (("exit 1", True), ("exit 0", False)):
+                write(os.path.join(folder, "unshare"), "#!/bin/sh\n%s\n" % says)
+                os.chmod(os.path.join(folder, "unshare"), 0o755)
+                self.assertEqual(check_skips.condition_holds("cannot-mount"), holds, says)
 
 
 class WholePrograms(unittest.TestCase):
@@ -112,21 +121,24 @@ class WholePrograms(unittest.TestCase):
             self.assertIn("args: \n", runs[0][2])
             self.assertIn("args: --gtest_shuffle --gtest_random_seed=57\n", runs[1][2])
 
-            # A GoogleTest program that CTest does not run fails the run; a
-            # benchmark that links GoogleTest's library and a library do not.
+            # A GoogleTest program that CTest does not run fails the run, in
+            # whichever folder of the tree it is built; a benchmark that links
+            # GoogleTest's library, a library and a link to the program do not.
             os.makedirs(os.path.join(build, "tests"))
+            os.makedirs(os.path.join(build, "app", "deep"))
             write(os.path.join(build, "CTestTestfile.cmake"), "add_test(prog.Dial.Turns %s --gtest_filter=Dial.*)\n"
                   % program)
-            for name, symbol in (("unrun_tests", b"_ZN15Dial_Turns_Test8TestBodyEv"), ("bench", b"gtest_list_tests"),
+            unrun = os.path.join(build, "app", "deep", "unrun_tests")
+            for name, symbol in ((unrun, b"_ZN15Dial_Turns_Test8TestBodyEv"), ("bench", b"gtest_list_tests"),
                                  ("libcases.so", b"_ZN15Dial_Turns_Test8TestBodyEv")):
                 with open(os.path.join(build, "tests", name), "wb") as binary:
                     binary.write(b"\x7fELF\0" + symbol + b"\0")
                 os.chmod(os.path.join(build, "tests", name), 0o755)
+            os.symlink(unrun, os.path.join(build, "tests", "linked_tests"))
             with contextlib.redirect_stdout(io.StringIO()) as out:
                 self.assertEqual(whole.main([build]), 1)
-            self.assertIn("FAILED  %s: no CTest test runs it" % os.path.join(build, "tests", "unrun_tests"),
-                          out.getvalue())
-            self.assertEqual(whole.built_test_programs(build), [os.path.join(build, "tests", "unrun_tests")])
+            self.assertIn("FAILED  %s: no CTest test runs it" % unrun, out.getvalue())
+            self.assertEqual(whole.built_test_programs(build), [unrun])
             self.assertIn("1 GoogleTest programs are built that no CTest test runs", out.getvalue())
 
 
@@ -235,19 +247,29 @@ class CheckSource(unittest.TestCase):
             {"part/tests/PartTest.cpp": "void check(int v) { EXPECT_EQ(v, 1); }\nTEST(Part, Checks) { check(1); }\n"
                                         "TEST(Part, RunsOnly) { run(); /* EXPECT_TRUE(run()) */ }\n"
                                         "struct Rig : ::testing::Test { void SetUp() override { ASSERT_TRUE(up()); } };\n"
-                                        "TEST_F(Rig, SetUpChecks) { run(); }\nTEST(Rig, NoFixture) { run(); }\n"})
+                                        "TEST_F(Rig, SetUpChecks) { run(); }\nTEST(Rig, NoFixture) { run(); }\n"
+                                        "TEST(Part, NeverCalled) { auto verify = [&](int v) { EXPECT_EQ(v, 1); }; run(); }\n"
+                                        "TEST(Part, Stands) { [&] { EXPECT_TRUE(run()); };\n}\n"
+                                        "TEST(Part, Called) { auto look = [&] { EXPECT_TRUE(run()); }; look(); }\n"
+                                        "TEST(Part, Passed) { drive([&](Box& b) { EXPECT_TRUE(b.ok()); }); }\n"
+                                        "TEST(Part, AtOnce) { [&] { ASSERT_TRUE(run()); }(); }\n"})
         cases = [line.split(": ", 2)[1] for line in out.splitlines() if "/PartTest.cpp:" in line]
         nothing = " asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor a helper that has one)"
-        self.assertEqual(cases, ["Part.RunsOnly" + nothing, "Rig.NoFixture" + nothing])
+        self.assertEqual(cases, ["Part.RunsOnly" + nothing, "Rig.NoFixture" + nothing, "Part.NeverCalled" + nothing,
+                                 "Part.Stands" + nothing])
 
     def test_only_the_plain_boxes_and_file_dialogs_may_show_names(self):
         plain = {"plainui/PlainMessageBox.cpp": "QMessageBox box(icon, title, text);\nQMessageBox::about(p, t, x);\n"}
         self.refused(["plainui::PlainMessageBox::ask(this, QMessageBox::Warning, t, x, QMessageBox::Ok);",
                       "dialog.setOption(QFileDialog::ReadOnly);", "void choose(QFileDialog& dialog);",
-                      "AnswerDialog<QMessageBox>([](QMessageBox& box) {});"],
+                      "AnswerDialog<QMessageBox>([](QMessageBox& box) {});", "QMessageBox::StandardButton b = no;",
+                      "std::unique_ptr<QFileDialog> held;", "auto chosen = plainui::PlainFileDialog::chooseFile(p);",
+                      "auto* made = new plainui::PlainSaveDialog(owner);"],
                      ["QMessageBox::warning(this, caption, text);", "if (QMessageBox::question(this, c, t) == 1)",
                       "QString f = QFileDialog::getOpenFileName(this);", "QFileDialog dialog(owner);",
-                      "auto* box = new QMessageBox(this);"], plain)
+                      "auto* box = new QMessageBox(this);", "auto box = std::make_unique<QMessageBox>(this);",
+                      "QMessageBox Box;", "auto* d = new ::QFileDialog{this};", "QString t = QInputDialog::getText(p, c, l);",
+                      "plainui::PlainSaveDialog dialog(owner);"], plain)
         self.refused(["int x = 0;"], [], plain)
 
 

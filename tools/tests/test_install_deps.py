@@ -1,9 +1,12 @@
 """The set-up script leaves the machine's services as they were: its own list
 has none, its service handling disables and stops what a package brings, and
 an install quiets only what it enabled itself, also after a run that was
-killed (run against stand-ins for dpkg-query, apt-get, systemctl and
-update-rc.d, with a policy-rc.d of the test's own)."""
+killed, and that no other user can hold its lock (run against stand-ins for
+dpkg-query, apt-get, systemctl and update-rc.d, with a policy-rc.d of the
+test's own)."""
 import os
+import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -60,23 +63,29 @@ class InstallDeps(unittest.TestCase):
     def run_script(self, *args, env=None):
         return subprocess.run(["bash", SCRIPT, *args], capture_output=True, text=True, env=env, timeout=120)
 
+    # The machine of stand-ins in `folder`: its environment, and the makers
+    # and test of its state files.
+    def machine(self, folder):
+        state = os.path.join(folder, "state")
+        fakes = os.path.join(folder, "bin")
+        os.mkdir(state)
+        os.mkdir(fakes)
+        write_scripts(fakes, MACHINE)
+        env = dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], STATE=state,
+                   TARSEL_POLICY_RC_D=os.path.join(folder, "policy-rc.d"),
+                   TARSEL_INSTALL_DEPS_STATE=os.path.join(folder, "deps"))
+
+        def put(name, text=""):
+            with open(os.path.join(state, name), "w") as file:
+                file.write(text)
+
+        return env, put, lambda name: os.path.exists(os.path.join(state, name))
+
     def test_an_install_quiets_only_what_it_enabled_also_after_a_killed_run(self):
         with tempfile.TemporaryDirectory() as folder:
-            state = os.path.join(folder, "state")
-            fakes = os.path.join(folder, "bin")
-            os.mkdir(state)
-            os.mkdir(fakes)
-            write_scripts(fakes, MACHINE)
-            policy = os.path.join(folder, "policy-rc.d")
-            env = dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], STATE=state,
-                       TARSEL_POLICY_RC_D=policy, TARSEL_INSTALL_DEPS_STATE=os.path.join(folder, "deps"))
-
-            def put(name, text=""):
-                with open(os.path.join(state, name), "w") as file:
-                    file.write(text)
-
-            def has(name):
-                return os.path.exists(os.path.join(state, name))
+            env, put, has = self.machine(folder)
+            state = env["STATE"]
+            policy = env["TARSEL_POLICY_RC_D"]
 
             def own_policy():
                 if not os.path.exists(policy):
@@ -120,7 +129,8 @@ class InstallDeps(unittest.TestCase):
                     time.sleep(0.02)
                 second = subprocess.Popen(["bash", SCRIPT, "testmaild"], env=env, stdout=subprocess.PIPE,
                                           text=True)
-                self.assertEqual(second.stdout.readline(), "Waiting for another tools/install-deps.sh to end\n")
+                self.assertTrue(second.stdout.readline().startswith(
+                    "Waiting for tools/install-deps.sh run %d (started " % first.pid))
                 self.assertNotIn("left by a killed", self.run_script("--check", env=env).stdout)
                 self.assertTrue(own_policy(), "the live run's policy-rc.d was removed")
             finally:
@@ -168,6 +178,71 @@ class InstallDeps(unittest.TestCase):
             with open(policy) as own:
                 self.assertEqual(own.read(), "#!/bin/sh\nexit 101\n")
             self.assertEqual(self.run_script("--check", env=env).returncode, 0)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "acting as another user needs root")
+    def test_no_other_user_can_hold_the_lock_and_the_check_sees_a_leftover_whatever_holds_it(self):
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        holders = []
+
+        def hold(lock, *user):
+            holder = subprocess.Popen([*user, "flock", lock, "sh", "-c", "echo held; exec sleep 600"],
+                                      stdout=subprocess.PIPE, text=True, start_new_session=True)
+            holders.append(holder)
+            self.assertEqual(holder.stdout.readline(), "held\n")
+
+        with tempfile.TemporaryDirectory() as folder:
+            os.chmod(folder, 0o755)
+            env, put, has = self.machine(folder)
+            deps = env["TARSEL_INSTALL_DEPS_STATE"]
+            lock = os.path.join(deps, "lock")
+            # An earlier version's state folder: writable by all, its lock 0644
+            # held by another user, who also left a link where the run writes.
+            os.mkdir(deps)
+            os.chmod(deps, 0o777)
+            with open(lock, "w"):
+                os.chmod(lock, 0o644)
+            with open(os.path.join(folder, "kept"), "w") as kept:
+                kept.write("kept")
+            os.symlink(os.path.join(folder, "kept"), os.path.join(deps, "installed.new"))
+            os.lchown(os.path.join(deps, "installed.new"), 65534, 65534)
+            try:
+                hold(lock, *nobody)
+                put("missing-testmaild")
+                run = self.run_script("testmaild", env=env)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn("Making %s writable by root alone" % deps, run.stdout)
+                self.assertFalse(has("missing-testmaild"))
+                for path, mode in ((deps, 0o755), (lock, 0o600)):
+                    info = os.lstat(path)
+                    self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (0, mode), path)
+                with open(os.path.join(folder, "kept")) as kept:
+                    self.assertEqual(kept.read(), "kept")
+                tried = subprocess.run([*nobody, "flock", "-n", lock, "true"], capture_output=True, text=True)
+                self.assertNotEqual(tried.returncode, 0)
+                self.assertIn("Permission denied", tried.stderr)
+
+                # A killed run's policy-rc.d is reported though the lock is held.
+                put("missing-testmaild")
+                put("kill-run")
+                self.assertEqual(self.run_script("testmaild", env=env).returncode, -9)
+                hold(lock)
+                check = self.run_script("--check", env=env)
+                self.assertEqual(check.returncode, 1)
+                self.assertIn(env["TARSEL_POLICY_RC_D"] + " left by a killed", check.stdout)
+            finally:
+                for holder in holders:
+                    os.killpg(holder.pid, signal.SIGKILL)
+                    holder.communicate()
+
+            # A state folder that is a link or another user's is refused.
+            os.rename(deps, deps + ".old")
+            for owner in (0, 65534):
+                os.symlink(deps + ".old", deps) if owner == 0 else os.mkdir(deps)
+                os.lchown(deps, owner, owner)
+                refused = self.run_script("testmaild", env=env)
+                self.assertEqual(refused.returncode, 1)
+                self.assertIn("%s is not a folder of root's" % deps, refused.stderr)
+                os.remove(deps) if owner == 0 else os.rmdir(deps)
 
     def test_leaves_no_service_enabled_or_running(self):
         listed = self.run_script("--check")

@@ -1,6 +1,7 @@
 #include "app/cameras/common/FailureEntry.h"
 
 #include "env/BrantelTakeError.h"
+#include "env/ErrorReport.h"
 #include "env/FormatStdString.h"
 
 #include <algorithm>
@@ -25,11 +26,12 @@ std::string FailureEntryText(const char* header, const _brantel_take_error& erro
   std::string text = header;
   text += "\r\n";
   std::string line;
-  FormatStdString(line, "ERROR: %s(0x%X) produced by %s\r\n", error.ErrorMessage(),
+  // The message and the camera's name may come from the camera: no line breaks of theirs.
+  FormatStdString(line, "ERROR: %s(0x%X) produced by %s\r\n", ErrorLogText(error.ErrorMessage()).c_str(),
                   static_cast<unsigned>(error.Error()), operation.c_str());
   text += line;
   if (cameraText)
-    text += "Camera: " + *cameraText + "\r\n";
+    text += "Camera: " + ErrorLogText(*cameraText) + "\r\n";
   return text;
 }
 

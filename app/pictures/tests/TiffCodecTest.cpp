@@ -357,9 +357,12 @@ TEST(TiffCodec, CraftedDimensionsAreRefusedBeforeAllocating) {
 }
 
 TEST(TiffCodec, OffsetTagsPointAtTheirDataAfterTwoTurns) {
-  // The thumbnail's offset a LONG (4) or a SHORT (3), or an empty thumbnail at the file's end.
-  for (const auto& [little, type, empty] : {std::tuple{true, 4, false}, std::tuple{false, 4, false},
-                                            std::tuple{false, 3, false}, std::tuple{false, 3, true}}) {
+  // The thumbnail's offset a LONG (4), a SHORT (3), an SLONG (9) or an SSHORT (8), or an empty
+  // thumbnail at the file's end.
+  for (const auto& [little, type, empty] :
+       {std::tuple{true, 4, false}, std::tuple{false, 4, false}, std::tuple{false, 3, false},
+        std::tuple{false, 3, true}, std::tuple{true, 9, false}, std::tuple{false, 9, false},
+        std::tuple{true, 8, false}}) {
     TiffBuilder builder(little);
     const Bytes stored = {0xFF, 0xD8, 0xFF, 0xDB, 1, 2, 3, 4, 5, 0xFF, 0xD9};
     const Bytes thumbnail = empty ? Bytes{} : stored;
@@ -373,7 +376,9 @@ TEST(TiffCodec, OffsetTagsPointAtTheirDataAfterTwoTurns) {
     const std::uint32_t thumbAt = builder.append(stored);
     const std::uint32_t ifd1 = builder.directory(
         {builder.shorts(259, {6}),
-         type == 3 ? builder.shorts(513, {std::uint16_t(thumbAt)}) : builder.longs(513, {thumbAt}),
+         type == 3 || type == 8
+             ? TiffBuilder::Entry{513, std::uint16_t(type), 1, builder.encode16({std::uint16_t(thumbAt)})}
+             : TiffBuilder::Entry{513, std::uint16_t(type), 1, builder.encode32({thumbAt})},
          builder.longs(514, {std::uint32_t(thumbnail.size())})});
     const std::uint32_t ifd0 = builder.rgbPicture(
         3, 2, 1, pattern(3, 2), {builder.longs(34665, {exif}), builder.longs(34853, {gps})});
@@ -404,15 +409,18 @@ TEST(TiffCodec, OffsetTagsPointAtTheirDataAfterTwoTurns) {
     }
   }
 
-  // A SHORT offset that the turn moves past 64 KiB is refused, never cut to its low half.
-  TiffBuilder big(false);
-  const Bytes stored = {0xFF, 0xD8, 0xFF, 0xD9};
-  const std::uint32_t thumbAt = big.append(stored);
-  const std::uint32_t ifd1 = big.directory(
-      {big.shorts(513, {std::uint16_t(thumbAt)}), big.longs(514, {std::uint32_t(stored.size())})});
-  const std::uint32_t ifd0 = big.rgbPicture(160, 160, 1, pattern(160, 160));
-  big.put32(ifd0 + 2 + 12 * parse(big.bytes())->Directory(0).Count(), ifd1);
-  EXPECT_EQ(errorOf([&] { parse(big.bytes())->Serialize(1); }), kTiffOutOfBounds);
+  // A SHORT or SSHORT offset that the turn moves past what it holds is refused, never cut.
+  for (const std::uint16_t type : {std::uint16_t{3}, std::uint16_t{8}}) {
+    TiffBuilder big(false);
+    const Bytes stored = {0xFF, 0xD8, 0xFF, 0xD9};
+    const std::uint32_t thumbAt = big.append(stored);
+    const std::uint32_t ifd1 = big.directory({{513, type, 1, big.encode16({std::uint16_t(thumbAt)})},
+                                              big.longs(514, {std::uint32_t(stored.size())})});
+    const std::uint32_t side = type == 3 ? 160 : 110; // past what the type holds after the pixels
+    const std::uint32_t ifd0 = big.rgbPicture(side, side, 1, pattern(side, side));
+    big.put32(ifd0 + 2 + 12 * parse(big.bytes())->Directory(0).Count(), ifd1);
+    EXPECT_EQ(errorOf([&] { parse(big.bytes())->Serialize(1); }), kTiffOutOfBounds) << type;
+  }
 }
 
 namespace {

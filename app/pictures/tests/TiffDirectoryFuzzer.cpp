@@ -37,6 +37,12 @@ bool sameBytes(const CTiffBuffer& a, std::size_t atA, const CTiffBuffer& b, std:
   return n == 0 || std::memcmp(a.Data() + atA, b.Data() + atB, n) == 0;
 }
 
+// BYTE, SHORT, LONG, SBYTE, SSHORT, SLONG and IFD: the types a thumbnail's
+// offset may have.
+bool isIntegerType(std::uint16_t type) {
+  return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 13;
+}
+
 // The entries whose value is the offset of a directory the writer copies.
 bool isSubDirectory(const CTiffEntry& entry) {
   const std::uint16_t tag = entry.Tag();
@@ -143,9 +149,8 @@ void compareDirectory(const CTiffBuffer& source, const CTiffDirectory& a, const 
       continue;
     }
     const CTiffEntry length = a.Find(CTiffDirectory::TagJpegInterchangeFormatLength);
-    if (tag == CTiffDirectory::TagJpegInterchangeFormat && ea.Count() == 1 &&
-        (ea.Type() == CTiffEntry::TypeShort || ea.Type() == CTiffEntry::TypeLong) && ea.Value() != 0 &&
-        !length.IsAbsent()) {
+    if (tag == CTiffDirectory::TagJpegInterchangeFormat && ea.Count() == 1 && isIntegerType(ea.Type()) &&
+        ea.Value() != 0 && !length.IsAbsent()) {
       // Read in the entry's own type; an empty thumbnail still inside the rewrite.
       check(sameBytes(source, ea.Value(), copy, eb.Value(), length.Value()));
       continue;

@@ -93,6 +93,7 @@ TEST_F(FileSaverTest, ASaveRemovesOnlyItsOwnOldTemporaryFilesOfWritersThatAreGon
       ".IMG0008.JPG.tarsel-" + std::to_string(child) + "-0-0.tmp",                    // no machine in it
       ".IMG0010.JPG.tarsel-" + dead + "-1-0.tmp",                                     // another user's
       ".IMG0011.JPG.tarsel-" + dead + "-2-0.tmp",                                     // fresh
+      ".IMG0012.JPG.tarsel-" + dead + "-0-0.x.tmp",                                   // text before .tmp
   };
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
   for (const std::string& name : kept) {
