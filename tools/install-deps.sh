@@ -45,7 +45,7 @@ packages=(
   python3-pyftpdlib
   clang-format
   desktop-file-utils
-  xvfb
+  xvfb openbox x11-utils
 )
 
 sudo=()
