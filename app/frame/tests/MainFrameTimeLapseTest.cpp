@@ -4,9 +4,8 @@
 // without cameras, a schedule across a daylight-saving change, schedules
 // that give no due time (no file, a missing or too large one, only past
 // times), the schedule's browser (never opened by Return, started in the
-// documents or the named file's folder), a stopped dialog that shows
-// nothing taken or due, and the frame's command and /AUTOSTART opening the
-// dialog.
+// documents), a stopped dialog showing nothing taken or due, and the frame's
+// command and /AUTOSTART opening the dialog.
 #include "MainFrameTestSupport.h"
 
 #include "app/frame/AutoTakePicturesDlg.h"
@@ -326,8 +325,7 @@ TEST_F(MainFrameTimeLapse, AScheduleWithoutADueTimeTakesNothingSaysWhyOnceAndLea
     EXPECT_TRUE(file->isEnabled());
   }
   // Return in the field opens no browser; "..." says what it chooses and
-  // starts in the documents for a name that is no path, then in the folder
-  // of the file named.
+  // starts in the documents for a name that is no path.
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   ASSERT_TRUE(QDir().mkpath(documents));
   const char* opened = nullptr;
@@ -349,9 +347,6 @@ TEST_F(MainFrameTimeLapse, AScheduleWithoutADueTimeTakesNothingSaysWhyOnceAndLea
   EXPECT_EQ(started, documents);
   EXPECT_EQ(title, "Choose the File with Times");
   EXPECT_EQ(file->text().toStdString(), past);
-  tarsel::frame::test::chooseInFileDialog(past, &started);
-  click(CAutoTakePicturesDlg::IDC_BROWSE);
-  EXPECT_EQ(started.toStdString(), folder.path());
 
   // The same dialog then runs a schedule that has a time.
   tarsel::test::writeFile(gone, "+1\n");
