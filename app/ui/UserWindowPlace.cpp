@@ -48,11 +48,12 @@ bool UserWindowPlace::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_window)
     return false;
   switch (event->type()) {
+  // A store that fails on a move asks nobody: the next move stores again.
   case QEvent::Move:
-    Guard(m_window, [this] { OnMoved(); });
+    Quietly([this] { OnMoved(); });
     break;
   case QEvent::Resize:
-    Guard(m_window, [this] { OnResized(); });
+    Quietly([this] { OnResized(); });
     break;
   case QEvent::Hide:
     m_settle.stop();

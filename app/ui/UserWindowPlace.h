@@ -12,7 +12,8 @@
 // given a few tries, then the window rests where it is.
 //
 // Threads: user-interface thread only. Failure: a `store` that throws is
-// reported as every handler's error is; the window stays where it is.
+// dropped without a box (a drag would raise one for every step); the window
+// stays where it is.
 #pragma once
 
 #include "app/settings/WindowPlacement.h"
