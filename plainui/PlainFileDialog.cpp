@@ -1,13 +1,27 @@
 #include "plainui/PlainFileDialog.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace tarsel::plainui {
 namespace {
 
-// The one choice of a modal dialog on the heap: closing its owner while it
-// waits deletes it with the owner, and must not delete a stack object.
-QString choose(PlainFileDialog* made) {
+// `start` when it is an absolute path that exists or lies in a folder that
+// does; else the user's documents, or the home folder without them. Never
+// the working directory, where an empty or relative start would open.
+QString startFolder(const QString& start) {
+  const QFileInfo info(start);
+  if (!start.isEmpty() && info.isAbsolute() && (info.exists() || info.absoluteDir().exists()))
+    return start;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace
+
+QString PlainFileDialog::choose(PlainFileDialog* made) {
   const QPointer<PlainFileDialog> dialog = made;
   const int answer = dialog->exec();
   if (!dialog)
@@ -17,10 +31,8 @@ QString choose(PlainFileDialog* made) {
   return answer == QDialog::Accepted && !files.isEmpty() ? files.constFirst() : QString();
 }
 
-} // namespace
-
 PlainFileDialog::PlainFileDialog(QWidget* parent, const QString& folder, const QString& filter)
-    : QFileDialog(parent, QString(), folder, filter) {
+    : QFileDialog(parent, QString(), startFolder(folder), filter) {
   setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
 }
 

@@ -6,7 +6,10 @@
 // the tag asks for. Read-only, the dialog offers no Delete (nor Rename and
 // New Folder, which belong with it); names in its lists are shown as
 // written. Every file dialog of the programs is made here. User-interface
-// thread only.
+// thread only. A dialog starts at the folder (or file) it is given when that
+// is an absolute path that exists or lies in a folder that does, else in
+// the user's documents (the home folder without them): never in the
+// working directory.
 #pragma once
 
 #include <QFileDialog>
@@ -18,6 +21,11 @@ public:
   explicit PlainFileDialog(QWidget* parent, const QString& folder = QString(),
                            const QString& filter = QString());
 
+  // Runs `dialog`, made with new, modally and deletes it: the first file
+  // chosen, empty when cancelled. Closing the dialog's owner while it waits
+  // deletes the dialog with the owner (and gives empty), never an object on
+  // the stack.
+  static QString choose(PlainFileDialog* dialog);
   // An existing folder the user chose, started at `start`; empty when cancelled.
   static QString chooseFolder(QWidget* parent, const QString& title, const QString& start);
   // An existing file the user chose, started at `start` (a folder or a

@@ -49,7 +49,7 @@ packages=(
   python3-pyftpdlib
   clang-format
   desktop-file-utils
-  xvfb
+  xvfb openbox x11-utils
 )
 
 sudo=()

@@ -157,11 +157,12 @@ void CAutoTakePicturesDlg::BuildControls() {
   m_start = NamedControl(new QPushButton(tr("&Start"), this), IDC_START);
   m_cancel = NamedControl(new QPushButton(tr("Cancel"), this), IDC_CANCEL);
   auto* help = NamedControl(new QPushButton(tr("&Help"), this), tarsel::ui::IDC_HELP);
-  for (QPushButton* button : {m_save, m_start, m_cancel, help}) {
-    button->setAutoDefault(false);
+  for (QPushButton* button : {m_save, m_start, m_cancel, help})
     buttons->addWidget(button);
-  }
   layout->addLayout(buttons);
+  // Return in a field presses no button ("..." or "C&onfigure"): none is the default.
+  for (QPushButton* button : findChildren<QPushButton*>())
+    button->setAutoDefault(false);
 
   using tarsel::ui::ConnectGuarded;
   ConnectGuarded(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { ShowTab(tab); });
@@ -253,7 +254,7 @@ void CAutoTakePicturesDlg::Browse() {
   if (m_options.chooseScheduleFile) {
     chosen = m_options.chooseScheduleFile(current);
   } else {
-    chosen = tarsel::plainui::PlainFileDialog::chooseFile(this, QString(), current,
+    chosen = tarsel::plainui::PlainFileDialog::chooseFile(this, tr("Choose the File with Times"), current,
                                                           tr("Text Files (*.txt *.TXT)"));
   }
   if (chosen.isEmpty())
@@ -343,22 +344,25 @@ void CAutoTakePicturesDlg::SetState(State state) {
            m_tabs, m_numPicturesEdit, m_intervalEdit, m_counterEdit, m_scheduleEdit, m_browse,
            m_saveCounterBox, m_doNotIncrementBox, m_configure, m_save})
     input->setEnabled(stopped);
-  m_start->setText(ResText(stopped ? IDS_START : IDS_STOP));
+  m_start->setText(stopped ? tr("&Start") : tr("&Stop"));
   switch (state) {
   case State::Stopped:
     m_cancel->setText(ResText(IDS_CANCEL));
     m_status->clear();
+    // Nothing is taken or due any more.
+    m_countdown->clear();
+    m_nextPicture->clear();
     m_timer.stop();
     m_schedule.reset();
     return;
   case State::Running:
-    m_cancel->setText(ResText(IDS_PAUSE));
+    m_cancel->setText(tr("&Pause"));
     m_status->clear();
     if (EqualIntervals())
       m_next = Now();
     break;
   case State::Paused:
-    m_cancel->setText(ResText(IDS_CONTINUE));
+    m_cancel->setText(tr("&Continue"));
     m_status->setText(ResText(IDS_PAUSED));
     m_countdown->clear();
     break;

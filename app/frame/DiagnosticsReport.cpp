@@ -38,19 +38,17 @@ DiagnosticsReport& ProgramDiagnosticsReport() {
 }
 
 QString ChooseDiagnosticsFile(QWidget* owner) {
-  plainui::PlainFileDialog dialog(owner);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  auto* dialog = new plainui::PlainFileDialog(owner);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
   // The report is added to the end of a file that exists, which nothing
   // replaces: no question (whose words would be wrong, and which would read
   // the file's name as markup).
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite);
   // A name typed without an extension gets ".diag".
-  dialog.setDefaultSuffix("diag");
-  dialog.setNameFilters({"Tarsel Diagnostics (*.cdgn)", "Text Files (*.txt)"});
-  dialog.selectFile("TarselDiag.cdgn");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return {};
-  return dialog.selectedFiles().constFirst();
+  dialog->setDefaultSuffix("diag");
+  dialog->setNameFilters({"Tarsel Diagnostics (*.cdgn)", "Text Files (*.txt)"});
+  dialog->selectFile("TarselDiag.cdgn");
+  return plainui::PlainFileDialog::choose(dialog);
 }
 
 } // namespace tarsel::frame

@@ -4,6 +4,7 @@
 #include "app/frame/ChildView.h"
 #include "app/frame/CommandIds.h"
 #include "app/frame/MainFrameHelpers.h"
+#include "app/frame/MainStatusBar.h"
 #include "app/frame/PreviewClosedEvent.h"
 #include "app/frame/StatusPanes.h"
 #include "app/frame/WindowIcons.h"
@@ -103,6 +104,8 @@ CMainFrame::CMainFrame(ITarselSettings* settings, Options options, QWidget* pare
   setCentralWidget(m_mdi);
   CreateCommands();
 
+  // A message that does not fit ends in "...".
+  setStatusBar(new tarsel::frame::CMainStatusBar(this));
   // After the bar's message, the panes in their order.
   for (int value = static_cast<int>(StatusPane::Cameras); value <= static_cast<int>(StatusPane::Unsaved);
        ++value) {
@@ -198,9 +201,10 @@ void CMainFrame::FitToStatusBar() {
   const QStatusBar& bar = *statusBar();
   int wanted = width() - bar.width() + bar.sizeHint().width() +
                bar.fontMetrics().horizontalAdvance(ResText(IDS_READY) + QStringLiteral("  "));
-  // The pane that comes with the first unsaved picture, and the bar's gap before it.
-  if (const QLabel* unsaved = m_panes[static_cast<int>(StatusPane::Unsaved)]; unsaved->isHidden())
-    wanted += unsaved->sizeHint().width() + kStatusBarSpacing;
+  // The panes that show once they have a text, and the bar's gap before each.
+  for (const QLabel* pane : m_panes)
+    if (pane && pane->isHidden())
+      wanted += pane->sizeHint().width() + kStatusBarSpacing;
   if (const QScreen* shown = screen()) {
     const QRect area = shown->availableGeometry();
     const QRect outer = frameGeometry();

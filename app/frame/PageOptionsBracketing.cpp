@@ -29,11 +29,12 @@ CPageOptionsBracketing::CPageOptionsBracketing(ITarselSettings* settings, IPropS
 
   DWORD param = 1;
   if (const auto user = ReadSettings()) {
-    m_count->SetStored(static_cast<int>(user->GetBracketingNumPics()));
+    m_stored = user->GetBracketingNumPics();
     param = user->GetBracketingParam();
-  } else {
-    m_count->SetStored(0);
   }
+  // The setting's default 0 takes a single picture, as 1 does: the page
+  // shows 1, a number it accepts.
+  m_count->SetStored(m_stored == 0 ? 1 : static_cast<int>(m_stored));
   m_param->button(param == 2 ? 2 : 1)->setChecked(true);
   EnableChoice();
 
@@ -52,7 +53,9 @@ bool CPageOptionsBracketing::Validate() {
 }
 
 void CPageOptionsBracketing::Store(ITarselConfigSettings& user) {
-  user.SetBracketingNumPics(static_cast<DWORD>(m_count->value()));
+  // Left at the 1 shown for 0, the setting stays as it was.
+  const bool leftAlone = m_stored == 0 && m_count->value() == 1;
+  user.SetBracketingNumPics(leftAlone ? m_stored : static_cast<DWORD>(m_count->value()));
   if (const int param = m_param->checkedId(); param >= 0)
     user.SetBracketingParam(static_cast<DWORD>(param));
 }

@@ -79,7 +79,8 @@ CStatusPane::CStatusPane(StatusPane kind, PaneLine line, QWidget* parent) : QLab
   }
   m_samples = SamplesOf(kind, &m_classicWidth);
   Measure();
-  if (kind == StatusPane::Unsaved) {
+  // In the main bar an empty pane takes no room.
+  if (kind == StatusPane::Unsaved || (line == PaneLine::MainBar && !m_message)) {
     setProperty(kOnlyWithText, true);
     hide();
   }

@@ -1,8 +1,9 @@
 // The status panes. The frame's bar has six panes after the message (camera
 // count, loading, picture index or save queue, camera status, battery,
 // unsaved pictures); a camera window's has the last five, which show in the
-// frame's bar while the window is maximised. The unsaved pictures' pane
-// shows only while it has a text; the others always. A camera window's line
+// frame's bar while the window is maximised. In the main bar a pane shows
+// only while it has a text, so an empty one takes no room; in a camera
+// window's line the unsaved pictures' pane alone does so. A camera window's line
 // begins with its message pane, which takes what room is left (at least room
 // for "Ready"): a long message neither squeezes the other panes nor widens
 // the window.

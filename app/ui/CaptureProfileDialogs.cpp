@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 
 #include <string>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr DWORD kPathBuffer = 260;
 
+// The folder last used for profiles; none: the file dialog's own start.
 QString lastFolder(ITarselSettings* settings) {
   const auto params = tarsel::settings::OpenPersistentParams(settings, true);
   if (!params)
@@ -45,20 +47,21 @@ QString profileFilter() {
 
 bool SaveCaptureProfileFile(const CCaptureProfileStorage& storage, QWidget* owner,
                             ITarselSettings* settings) {
-  plainui::PlainSaveDialog dialog(owner, lastFolder(settings));
-  dialog.setNameFilter(profileFilter());
-  dialog.setDefaultSuffix(QStringLiteral("cpff"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+  auto* dialog = new plainui::PlainSaveDialog(owner, lastFolder(settings));
+  dialog->setWindowTitle(QObject::tr("Save Capture Settings"));
+  dialog->setNameFilter(profileFilter());
+  dialog->setDefaultSuffix(QStringLiteral("cpff"));
+  const QString chosen = plainui::PlainFileDialog::choose(dialog);
+  if (chosen.isEmpty())
     return false;
-  const QString chosen = dialog.selectedFiles().front();
   storage.WriteFile(QFile::encodeName(chosen).constData());
   rememberFolder(settings, chosen);
   return true;
 }
 
 bool OpenCaptureProfileFile(CCaptureProfileStorage& storage, QWidget* owner, ITarselSettings* settings) {
-  const QString chosen =
-      plainui::PlainFileDialog::chooseFile(owner, QString(), lastFolder(settings), profileFilter());
+  const QString chosen = plainui::PlainFileDialog::chooseFile(owner, QObject::tr("Load Capture Settings"),
+                                                              lastFolder(settings), profileFilter());
   if (chosen.isEmpty())
     return false;
   storage.ReadFileAt(QFile::encodeName(chosen).toStdString());

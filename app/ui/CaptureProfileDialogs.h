@@ -1,6 +1,8 @@
 // The file dialogs of capture-profile files (".cpff"): save a storage's
 // bytes to a file the user chooses, or read a chosen file into it. Both
-// start in the folder last used ("LastUsedCapruteSettingsProfilePath") and
+// start in the folder last used ("LastUsedCapruteSettingsProfilePath"), else
+// in the user's documents (never the working directory), are titled with
+// what they do ("Save Capture Settings", "Load Capture Settings") and
 // remember the folder of the chosen file.
 //
 // Threads: the user-interface thread; both block in the dialog. Failure: the

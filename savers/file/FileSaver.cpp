@@ -97,16 +97,17 @@ int InteractiveSave(QWidget* owner, ISaveInfo& info, IPictureFromCamera& picture
   const std::string start = SaveStartFolder({target, values.lastUsedSavePicDir}, values);
   const QString extension = QString::fromLatin1(textOf(picture.GetExtension()).c_str());
 
-  plainui::PlainSaveDialog dialog(owner, qtText(start));
-  dialog.setNameFilter(QStringLiteral("%1 files (*%2)")
-                           .arg(QString::fromLatin1(textOf(picture.GetTypeName()).c_str()), extension));
+  auto* dialog = new plainui::PlainSaveDialog(owner, qtText(start));
+  dialog->setNameFilter(QStringLiteral("%1 files (*%2)")
+                            .arg(QString::fromLatin1(textOf(picture.GetTypeName()).c_str()), extension));
   if (extension.startsWith(QLatin1Char('.')))
-    dialog.setDefaultSuffix(extension.mid(1));
-  dialog.selectFile(qtText(proposed));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog->setDefaultSuffix(extension.mid(1));
+  dialog->selectFile(qtText(proposed));
+  const QString chosen = plainui::PlainFileDialog::choose(dialog);
+  if (chosen.isEmpty())
     return kSaverCancelled;
 
-  const std::string path = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+  const std::string path = QFile::encodeName(chosen).toStdString();
   WritePictureFile(path, picture);
   picture.SetFileName(path.c_str());
   SetNamingFromFileName(info, path.substr(path.rfind('/') + 1));

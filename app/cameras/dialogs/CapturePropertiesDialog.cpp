@@ -11,10 +11,10 @@
 #include "app/ui/DialogControls.h"
 #include "app/ui/ExtComboBox.h"
 #include "app/ui/ResText.h"
-#include "app/ui/RestoreWindowPlacement.h"
 #include "app/ui/SelectComboItemByData.h"
 #include "app/ui/ToolWindowMnemonics.h"
 #include "app/ui/UiGuard.h"
+#include "app/ui/UserWindowPlace.h"
 #include "app/ui/WorkAreaPlacement.h"
 #include "env/HtmlHelp.h"
 
@@ -89,7 +89,8 @@ bool IsExposureList(CaptureList list) {
 } // namespace
 
 CCapturePropertiesDialog::CCapturePropertiesDialog(std::shared_ptr<ICapturePropertiesSource> source,
-                                                   QWidget* parent, ITarselSettings* settings)
+                                                   QWidget* parent, ITarselSettings* settings,
+                                                   std::chrono::milliseconds settleDelay)
     : QDialog(parent, Qt::Tool), m_source(std::move(source)),
       m_calls(this, ICameraWindow::FromObject(parent), [this] { UpdateEnabled(); }),
       m_window(dynamic_cast<QObject*>(ICameraWindow::FromObject(parent))), m_settings(settings) {
@@ -99,6 +100,8 @@ CCapturePropertiesDialog::CCapturePropertiesDialog(std::shared_ptr<ICapturePrope
   // The title becomes the camera's name: the window stays wide enough to show it whole.
   tarsel::ui::FitWindowTitle(this);
   UpdateEnabled();
+  m_place = new tarsel::ui::UserWindowPlace(
+      this, [this](const WindowPlacement& placement) { StorePlacement(placement); }, settleDelay);
   // The first fill comes once the window is up.
   QMetaObject::invokeMethod(
       this, [this] { tarsel::ui::Guard(this, [this] { Refill(); }); }, Qt::QueuedConnection);
@@ -226,36 +229,26 @@ void CCapturePropertiesDialog::BuildControls() {
 // Showing and placement -----------------------------------------------------------
 
 void CCapturePropertiesDialog::ShowAtStoredPlace() {
-  m_placementReady = false;
+  std::optional<QPoint> place;
   if (const auto params = tarsel::settings::OpenPersistentParams(m_settings, true)) {
     BYTE bytes[WindowPlacement::kRecordSize] = {};
     DWORD size = sizeof bytes;
     if (params->GetLastCaptureDlgPlace(bytes, &size) == 0)
-      RestoreWindowPlacement(this, bytes, size, true);
+      if (const auto record = WindowPlacement::fromBytes(bytes, size))
+        place = QPoint(record->x, record->y);
   }
-  show();
-  raise();
-  m_placementReady = true;
+  m_place->ShowAt(place);
 }
 
-void CCapturePropertiesDialog::StorePlacement() {
-  if (!m_placementReady || !m_settings || !isVisible())
-    return;
-  const auto params = tarsel::settings::OpenPersistentParams(m_settings, false);
-  if (!params)
-    return;
-  const auto bytes = GetWindowPlacement(this).toBytes();
-  params->SetLastCaptureDlgPlace(bytes.data(), static_cast<DWORD>(bytes.size()));
+bool CCapturePropertiesDialog::IsPlaced() const {
+  return m_place->IsSettled();
 }
 
-void CCapturePropertiesDialog::moveEvent(QMoveEvent* event) {
-  QDialog::moveEvent(event);
-  tarsel::ui::Quietly([this] { StorePlacement(); });
-}
-
-void CCapturePropertiesDialog::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  tarsel::ui::Quietly([this] { StorePlacement(); });
+void CCapturePropertiesDialog::StorePlacement(const WindowPlacement& placement) {
+  if (const auto params = tarsel::settings::OpenPersistentParams(m_settings, false)) {
+    const auto bytes = placement.toBytes();
+    params->SetLastCaptureDlgPlace(bytes.data(), static_cast<DWORD>(bytes.size()));
+  }
 }
 
 bool CCapturePropertiesDialog::event(QEvent* event) {

@@ -23,16 +23,21 @@
 // camera window's WM_TARSEL_LEAVE_ALL_CAMERAS_VIEW) instead of ending it.
 // Its own mnemonics (Alt+V "Ad&vanced", Alt+F "&Flash Mode:" ...) stay
 // inside it, though the main window's menu bar has the same keys; it shows
-// with its title bar reachable wherever it was put.
+// with its title bar reachable wherever it was put. It comes back at the
+// place the user left it ("LastCaptureDlgPlace"), however the window manager
+// places a new window, and only a place the user gave is stored
+// (tarsel::ui::UserWindowPlace).
 #pragma once
 
 #include "app/cameras/dialogs/CameraDialogCalls.h"
 #include "app/cameras/dialogs/ICapturePropertiesSource.h"
+#include "app/settings/WindowPlacement.h"
 
 #include <QDialog>
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -47,6 +52,10 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
+namespace tarsel::ui {
+class UserWindowPlace;
+}
+
 namespace tarsel::dialogs {
 
 class CCapturePropertiesDialog : public QDialog {
@@ -54,13 +63,17 @@ class CCapturePropertiesDialog : public QDialog {
 
 public:
   // `parent` is the camera window (or a widget inside it); `settings` keeps
-  // the window placement (may be null).
+  // the window placement (may be null); `settleDelay`: how long a shown
+  // window is quiet before a move is taken as the user's (UserWindowPlace).
   CCapturePropertiesDialog(std::shared_ptr<ICapturePropertiesSource> source, QWidget* parent,
-                           ITarselSettings* settings);
+                           ITarselSettings* settings,
+                           std::chrono::milliseconds settleDelay = std::chrono::milliseconds(300));
   ~CCapturePropertiesDialog() override;
 
-  // Shows the window at its stored placement.
+  // Shows the window at its stored place.
   void ShowAtStoredPlace();
+  // Tests: shown and at rest at its place; a move from here on is the user's.
+  bool IsPlaced() const;
   // The camera window's take runs (false) or has ended (true).
   void Enable(bool enable);
   // Reads every value from the camera and fills the controls again.
@@ -79,8 +92,6 @@ public:
 protected:
   bool event(QEvent* event) override;
   void reject() override;
-  void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   // Runs a refill that failed again.
   void showEvent(QShowEvent* event) override;
 
@@ -103,13 +114,14 @@ private:
   void OnZoomReleased();
   void OnFocus(std::int32_t mode);
   void OnAfLock(bool locked);
-  void StorePlacement();
+  void StorePlacement(const tarsel::settings::WindowPlacement& placement);
 
   std::shared_ptr<ICapturePropertiesSource> m_source;
   CameraDialogCalls m_calls;
   QPointer<QObject> m_window;
   ITarselSettings* m_settings;
   std::unique_ptr<CHtmlHelp> m_help;
+  tarsel::ui::UserWindowPlace* m_place = nullptr;
 
   std::array<QComboBox*, kCaptureListCount> m_combos{};
   std::array<CaptureValueList, kCaptureListCount> m_lists;
@@ -130,7 +142,6 @@ private:
   bool m_refreshPending = false;
   bool m_connected = true;
   bool m_takeRunning = false;
-  bool m_placementReady = false;
 };
 
 } // namespace tarsel::dialogs

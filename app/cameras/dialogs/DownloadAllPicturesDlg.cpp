@@ -303,11 +303,9 @@ void CDownloadAllPicturesDlg::OnDescribed(HRESULT code, const StoredPicture& pic
 }
 
 bool CDownloadAllPicturesDlg::AskSaveAs(const std::string& name, std::string* path) {
-  plainui::PlainSaveDialog dialog(this, QString::fromStdString(m_folder), FilterFor(name));
-  dialog.selectFile(QString::fromStdString(name));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return false;
-  *path = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+  auto* dialog = new plainui::PlainSaveDialog(this, QString::fromStdString(m_folder), FilterFor(name));
+  dialog->selectFile(QString::fromStdString(name));
+  *path = QFile::encodeName(plainui::PlainFileDialog::choose(dialog)).toStdString();
   return !path->empty();
 }
 

@@ -120,7 +120,9 @@ TEST_F(OptionsSheet, ShowsTheStoredValuesKeepsWhatIsLeftAloneAndStoresWhatTheUse
   EXPECT_TRUE(control<QAbstractButton>(1003)->isChecked());
   EXPECT_EQ(control<QLineEdit>(1076)->text().toStdString(), "shot");
   EXPECT_TRUE(control<QLineEdit>(1076)->isEnabled());
-  EXPECT_EQ(control<tarsel::frame::SpinEdit>(1052)->value(), 0) << "the stored 0 is not clamped to 1";
+  // The setting's default 0 (a single picture) shows as 1, which the page accepts.
+  EXPECT_EQ(control<tarsel::frame::SpinEdit>(1052)->value(), 1);
+  EXPECT_TRUE(control<tarsel::frame::SpinEdit>(1052)->Acceptable());
   EXPECT_FALSE(control<QGroupBox>(2062)->isEnabled());
   EXPECT_TRUE(control<QAbstractButton>(2060)->isChecked());
 

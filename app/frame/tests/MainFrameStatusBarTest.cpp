@@ -4,6 +4,7 @@
 #include "MainFrameTestSupport.h"
 
 #include "app/frame/CommandIds.h"
+#include "app/frame/MainStatusBar.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -135,6 +136,11 @@ TEST_F(MainFrameStatusBar, ANarrowedMainWindowStaysNarrowThroughTextsAndATakeAnd
   ASSERT_TRUE(window && window->isMaximized());
   frame.resize(300, frame.height());
   ASSERT_EQ(frame.width(), 300);
+  // A message that does not fit ends in "...".
+  auto* bar = static_cast<tarsel::frame::CMainStatusBar*>(frame.statusBar());
+  bar->showMessage(QStringLiteral("a message longer than the room this narrow window leaves it"));
+  EXPECT_TRUE(bar->ShownMessage().endsWith(QChar(0x2026))) << bar->ShownMessage().toStdString();
+  bar->clearMessage();
 
   // The camera's status and a take with its progress and unsaved count, all in the main bar.
   window->SetStatusText("a camera status that asks for more room than this narrow window has");
@@ -144,13 +150,15 @@ TEST_F(MainFrameStatusBar, ANarrowedMainWindowStaysNarrowThroughTextsAndATakeAnd
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(frame.width(), 300);
 
-  // The shown panes lie inside the bar, one after the other.
+  // The panes with a text, and only they, lie inside the bar, one after the other.
   std::vector<QRect> shown;
-  for (const QLabel* pane : frame.statusBar()->findChildren<QLabel*>())
+  for (const QLabel* pane : frame.statusBar()->findChildren<QLabel*>()) {
+    EXPECT_EQ(pane->isVisible(), !pane->text().isEmpty()) << pane->text().toStdString();
     if (pane->isVisible())
       shown.push_back(pane->geometry());
+  }
   std::ranges::sort(shown, {}, &QRect::x);
-  ASSERT_EQ(shown.size(), 6u);
+  ASSERT_GE(shown.size(), 3u);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     EXPECT_TRUE(frame.statusBar()->rect().contains(shown[i])) << i;
     EXPECT_TRUE(i == 0 || shown[i].left() > shown[i - 1].right()) << i;

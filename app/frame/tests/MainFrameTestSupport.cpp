@@ -100,13 +100,15 @@ void closeTimeLapseDialogWhenShown(int& opened) {
   timer->start(1);
 }
 
-void chooseInFileDialog(const std::string& path, QString* started) {
+void chooseInFileDialog(const std::string& path, QString* started, QString* title) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, path, started] {
+  QObject::connect(timer, &QTimer::timeout, [timer, path, started, title] {
     if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
       timer->stop();
       timer->deleteLater();
       *started = dialog->directory().absolutePath();
+      if (title)
+        *title = dialog->windowTitle();
       dialog->selectFile(QString::fromStdString(path));
       static_cast<QDialog*>(dialog)->accept();
     }

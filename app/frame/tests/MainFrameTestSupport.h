@@ -88,8 +88,8 @@ bool moveClockToNextPicture(CAutoTakePicturesDlg& dialog, FakeClock& clock,
 void closeTimeLapseDialogWhenShown(int& opened);
 
 // Chooses `path` in the next file dialog as soon as it shows; `started`
-// receives the folder it showed first.
-void chooseInFileDialog(const std::string& path, QString* started);
+// receives the folder it showed first, `title` (when given) its title.
+void chooseInFileDialog(const std::string& path, QString* started, QString* title = nullptr);
 
 // Accepts the next "Save Whole Series" dialog with `folder` (which exists)
 // as soon as it shows; `shown`, when given, receives the folder it showed first.

@@ -125,3 +125,15 @@ tarsel_test(mainframe_canon_dialogs_tests
   LABELS frame
   OWN_MAIN)
 add_dependencies(mainframe_canon_dialogs_tests CDSDK vesk-simd VeskDLL)
+
+# The capture properties of a camera-link camera under a window manager, on a
+# display of the program's own (WindowManagerTestMain.cpp).
+tarsel_test(capture_place_wm_tests
+  SOURCES
+    WindowManagerTestMain.cpp
+    MainFrameTestSupport.cpp
+    CapturePlaceUnderWindowManagerTest.cpp
+  LIBS TarselFrame_obj TarselTestCameras TarselQtTestSupport Qt6::Widgets Qt6::Test
+  LABELS gui
+  OWN_MAIN)
+add_dependencies(capture_place_wm_tests vesk-simd VeskDLL)

@@ -3,8 +3,9 @@
 // failed camera and a save error that arrives during the next take, a series
 // without cameras, a schedule across a daylight-saving change, schedules
 // that give no due time (no file, a missing or too large one, only past
-// times), and the
-// frame's command and /AUTOSTART opening the dialog.
+// times), the schedule's browser (never opened by Return, started in the
+// documents), a stopped dialog showing nothing taken or due, and the frame's
+// command and /AUTOSTART opening the dialog.
 #include "MainFrameTestSupport.h"
 
 #include "app/frame/AutoTakePicturesDlg.h"
@@ -18,12 +19,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -144,6 +148,9 @@ TEST_F(MainFrameTimeLapse, ErrorsAreListedAndASaveErrorDuringATakeNeitherEndsItN
   ASSERT_TRUE(pumpUntil([&] { return dialog.CurrentState() == State::Stopped; }, kPatience));
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(text(CAutoTakePicturesDlg::IDC_STATUS), "Done.");
+  // Nothing is taken or due once it is done.
+  EXPECT_EQ(text(CAutoTakePicturesDlg::IDC_COUNTDOWN), QString());
+  EXPECT_EQ(text(CAutoTakePicturesDlg::IDC_NEXT_PICTURE), QString());
   EXPECT_EQ(text(CAutoTakePicturesDlg::IDC_ERROR_COUNT), "Number of Errors: 1");
   ASSERT_TRUE(control<QPushButton>(&dialog, CAutoTakePicturesDlg::IDC_DISPLAY)->isVisible());
   std::vector<QString> rows;
@@ -175,6 +182,8 @@ TEST_F(MainFrameTimeLapse, ErrorsAreListedAndASaveErrorDuringATakeNeitherEndsItN
     cameraOf(window).setPrepareGate(gate);
   startEqual(3, 10, 1, false);
   EXPECT_TRUE(dialog.Errors().empty());
+  EXPECT_EQ(control<QPushButton>(&dialog, CAutoTakePicturesDlg::IDC_START)->text(), "&Stop");
+  EXPECT_EQ(control<QPushButton>(&dialog, CAutoTakePicturesDlg::IDC_CANCEL)->text(), "&Pause");
   ASSERT_TRUE(pumpUntil([&] { return picturesOfCamera(0) == 1; }, kPatience));
   gate->close();
   ASSERT_TRUE(moveClockToNextPicture(dialog, m_clock, kPatience));
@@ -189,6 +198,10 @@ TEST_F(MainFrameTimeLapse, ErrorsAreListedAndASaveErrorDuringATakeNeitherEndsItN
   gate->open();
   ASSERT_TRUE(pumpUntil([&] { return dialog.CurrentState() == State::Stopped; }, kPatience));
   EXPECT_EQ(picturesOfCamera(0), 2);
+  // Stopped during a take: neither "Taking picture..." nor the next picture stays.
+  EXPECT_EQ(text(CAutoTakePicturesDlg::IDC_COUNTDOWN), QString());
+  EXPECT_EQ(text(CAutoTakePicturesDlg::IDC_NEXT_PICTURE), QString());
+  EXPECT_EQ(control<QPushButton>(&dialog, CAutoTakePicturesDlg::IDC_START)->text(), "&Start");
   // A late error still counts, but nothing starts again.
   QCoreApplication::postEvent(&dialog,
                               new tarsel::host::SaveResultEvent(1, static_cast<HRESULT>(0x81020002u)));
@@ -311,6 +324,30 @@ TEST_F(MainFrameTimeLapse, AScheduleWithoutADueTimeTakesNothingSaysWhyOnceAndLea
     EXPECT_EQ(picturesOfCamera(0), 0);
     EXPECT_TRUE(file->isEnabled());
   }
+  // Return in the field opens no browser; "..." says what it chooses and
+  // starts in the documents for a name that is no path.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  ASSERT_TRUE(QDir().mkpath(documents));
+  const char* opened = nullptr;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      opened = modal->metaObject()->className();
+      modal->close();
+    }
+  });
+  file->setText("relative.txt");
+  file->setFocus();
+  QTest::keyClick(file, Qt::Key_Return);
+  pumpFor(30ms);
+  EXPECT_EQ(opened, nullptr) << opened;
+  QString started;
+  QString title;
+  tarsel::frame::test::chooseInFileDialog(past, &started, &title);
+  click(CAutoTakePicturesDlg::IDC_BROWSE);
+  EXPECT_EQ(started, documents);
+  EXPECT_EQ(title, "Choose the File with Times");
+  EXPECT_EQ(file->text().toStdString(), past);
+
   // The same dialog then runs a schedule that has a time.
   tarsel::test::writeFile(gone, "+1\n");
   file->setText(QString::fromStdString(gone));

@@ -39,11 +39,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabBar>
 
 #include <sys/mount.h>
@@ -1032,17 +1034,25 @@ TEST_F(MainFrameVeskTwins, AProfileSavedFromOneCameraGivesTheOtherItsSettingsByC
   ASSERT_NE(settingsOf(1), wanted);
 
   // "Save Capture Settings..." in the first window, "Load Capture Settings..." in the second.
-  // The open dialog starts in the folder of the file saved (no suffix given: ".cpff" is added).
+  // The save dialog starts in the documents, no folder being used yet; the
+  // open dialog in the folder of the file saved (no suffix given: ".cpff" is
+  // added). Each says what it chooses.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  ASSERT_TRUE(QDir().mkpath(documents));
   const std::string profile = m_folder.file("first.cpff");
   QString started;
+  QString title;
   first->ActivateInMdiClient();
-  chooseInFileDialog(m_folder.file("first"), &started);
+  chooseInFileDialog(m_folder.file("first"), &started, &title);
   ASSERT_TRUE(frame.RunCommand(cmd::SaveCaptureSettings));
   ASSERT_TRUE(std::filesystem::exists(profile));
+  EXPECT_EQ(started, documents);
+  EXPECT_EQ(title, "Save Capture Settings");
   second->ActivateInMdiClient();
-  chooseInFileDialog(profile, &started);
+  chooseInFileDialog(profile, &started, &title);
   ASSERT_TRUE(frame.RunCommand(cmd::LoadCaptureSettings));
   EXPECT_EQ(started.toStdString(), m_folder.path());
+  EXPECT_EQ(title, "Load Capture Settings");
   EXPECT_EQ(settingsOf(1), wanted);
   EXPECT_EQ(m_errors, std::vector<std::string>{});
 

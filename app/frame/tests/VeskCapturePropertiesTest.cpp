@@ -91,7 +91,8 @@ TEST_F(VeskCaptureProperties, OpenedByTheUserItHasTheKeyboardAndItsTitleBarAndIs
   EXPECT_EQ(m_dialog->geometry().x(), stored.x);
   EXPECT_EQ(m_dialog->frameGeometry().top(), work.top());
 
-  // Dragged up and left off the screen: stored where it was left.
+  // Dragged up and left off the screen, once it rests: stored where it was left.
+  ASSERT_TRUE(pumpUntil([&] { return m_dialog->IsPlaced(); }, kDialogPatience));
   m_dialog->move(work.x() - 150, work.y() - 90);
   BYTE read[WindowPlacement::kRecordSize] = {};
   DWORD size = sizeof read;

@@ -1,7 +1,11 @@
 // Stored placements applied to, and read from, offscreen top-level windows,
 // whose frames the offscreen platform draws once they are shown, on the two
-// screens the tests' platform configuration gives.
+// screens the tests' platform configuration gives; a tool window kept at the
+// user's place on the right screen though the window system moves it.
 #include "app/ui/RestoreWindowPlacement.h"
+#include "app/ui/UserWindowPlace.h"
+
+#include "app/testsupport/EventPump.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -140,3 +145,27 @@ TEST(RestoreWindowPlacement, AMaximisedPlacementMaximisesAndTheRecordRoundTrips)
 }
 
 } // namespace
+
+TEST(UserWindowPlace,
+     APlaceOnTheRightScreenComesBackThoughTheWindowSystemMovesItAndOnlyTheUsersMoveIsStored) {
+  ASSERT_EQ(QGuiApplication::screens().size(), 2);
+  const QRect right = QGuiApplication::screens()[1]->availableGeometry();
+  QWidget window(nullptr, Qt::Tool);
+  window.resize(305, 382);
+  std::vector<WindowPlacement> stored;
+  auto* place = new tarsel::ui::UserWindowPlace(
+      &window, [&](const WindowPlacement& placement) { stored.push_back(placement); },
+      std::chrono::milliseconds(20));
+  const QPoint wanted = right.topLeft() + QPoint(600, 400);
+  place->ShowAt(wanted);
+  // As a window manager that places a new window itself: at the left screen's top left.
+  window.setGeometry(QRect(QPoint(0, 20), window.size()));
+  ASSERT_TRUE(tarsel::test::pumpUntil([&] { return place->IsSettled(); }));
+  EXPECT_EQ(window.geometry().topLeft(), wanted);
+  EXPECT_TRUE(stored.empty());
+
+  // The user's move is stored, with the window's size.
+  window.setGeometry(QRect(right.topLeft() + QPoint(100, 50), window.size()));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(QRect(stored[0].x, stored[0].y, stored[0].width, stored[0].height), window.geometry());
+}
