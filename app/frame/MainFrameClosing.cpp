@@ -110,7 +110,7 @@ void CMainFrame::TellRescuedPictures() {
     return;
   const QString text = WaitingText(places);
   // The log keeps the notice for whoever looks later (support, a user who missed the box).
-  WriteErrorInfo(text.toStdString().c_str());
+  WriteErrorInfo(ErrorLogText(text.toStdString()).c_str());
   m_rescueNotice = text;
   m_rescuedFolders.clear();
   for (const tarsel::saving::WaitingPictures& place : places)

@@ -36,7 +36,7 @@ void RescueArrivals::Arrive(IPictureFromCamera& picture) {
                           RescueFolder::NameFor(picture, m_cameraName, m_number, m_digits)};
     // Until the window says otherwise, the pictures after it take the numbers after it.
     ++m_number;
-    m_arrived.emplace_back(&picture, id);
+    m_arrived.emplace_back(CRefPtr<IPictureFromCamera>(&picture), id);
     if (!m_writer->Queue(std::move(job)))
       m_arrived.pop_back();
   } catch (...) {
@@ -48,7 +48,7 @@ void RescueArrivals::Arrive(IPictureFromCamera& picture) {
 std::optional<std::uint64_t> RescueArrivals::Take(const IPictureFromCamera* picture) {
   const std::lock_guard<std::mutex> guard(m_lock);
   const auto found = std::find_if(m_arrived.begin(), m_arrived.end(),
-                                  [picture](const auto& arrived) { return arrived.first == picture; });
+                                  [picture](const auto& arrived) { return arrived.first.get() == picture; });
   if (found == m_arrived.end())
     return std::nullopt;
   const std::uint64_t id = found->second;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "hostapi/IPictureFromCamera.h"
+#include "hostapi/RefPtr.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +49,9 @@ private:
   std::uint32_t m_number = 0;
   std::int32_t m_digits = 4;
   bool m_expected = false;
-  std::vector<std::pair<const IPictureFromCamera*, std::uint64_t>> m_arrived;
+  // Each listed picture is held, so no later picture can come at its address
+  // and take over its copy.
+  std::vector<std::pair<CRefPtr<IPictureFromCamera>, std::uint64_t>> m_arrived;
   std::atomic<std::uint64_t> m_lastId{0};
 };
 

@@ -28,7 +28,6 @@ namespace {
 constexpr const char* kFolderName = "Rescued pictures";
 // Room for the number a taken name gets and for the temporary name's parts.
 constexpr std::size_t kLongestName = 200;
-constexpr unsigned kNames = 99999;
 
 // `text` as one visible file name in the folder: no folder part, and the one
 // rule for a name from a camera (no separator or control character, its
@@ -68,7 +67,7 @@ bool SameTime(const timespec& one, const timespec& other) {
 // A new file named `name` in `folder`, or "stem (n)ext" when that is taken:
 // an existing file is never opened.
 platform::UniqueFd CreateUnique(const std::string& folder, const std::string& name, std::string& path) {
-  for (unsigned index = 0; index < kNames; ++index) {
+  for (unsigned index = 0; index < kNumberedNames; ++index) {
     path = folder + "/" + NumberedName(name, index);
     platform::UniqueFd file = platform::openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (file.valid() || errno != EEXIST)
@@ -78,11 +77,18 @@ platform::UniqueFd CreateUnique(const std::string& folder, const std::string& na
   return {};
 }
 
-// Removes a copy this process wrote whatever it holds: it was never whole.
-void RemoveUnfinished(const std::string& path, bool marked) {
-  ::unlink(path.c_str());
-  if (marked)
-    ::unlink(RescueMark::PathOf(path).c_str());
+// Removes a copy this process began whatever it holds (it was never whole)
+// while `path` still names the file `file` is open on, and its mark while
+// the mark is still this process's.
+void RemoveUnfinished(const platform::UniqueFd& file, const std::string& path, bool marked) {
+  struct stat own {};
+  struct stat now {};
+  if (::fstat(file.get(), &own) == 0 && ::lstat(path.c_str(), &now) == 0 && own.st_dev == now.st_dev &&
+      own.st_ino == now.st_ino)
+    ::unlink(path.c_str());
+  const std::string mark = RescueMark::PathOf(path);
+  if (marked && RescueMark::Read(mark).OfThisProcess())
+    ::unlink(mark.c_str());
 }
 
 } // namespace
@@ -137,7 +143,7 @@ RescuedFile RescueFolder::WriteInto(const std::string& folder, const std::string
   if (!platform::writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
       ::fstat(file.get(), &written) != 0) {
     failure = std::strerror(errno);
-    RemoveUnfinished(path, marked);
+    RemoveUnfinished(file, path, marked);
     return {};
   }
   // Both names last once their folders are flushed: where one journal holds

@@ -22,10 +22,17 @@ namespace {
 
 // The single mark of earlier versions.
 constexpr const char* kOldMark = ".not-told";
-constexpr unsigned kNames = 99999;
 
 void Log(const std::string& text) {
-  WriteErrorInfo(text.c_str());
+  WriteErrorInfo(ErrorLogText(text).c_str()); // one line, whatever the names in it
+}
+
+// Whether both paths name one file.
+bool SameFile(const std::string& one, const std::string& other) {
+  struct stat first {};
+  struct stat second {};
+  return ::lstat(one.c_str(), &first) == 0 && ::lstat(other.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool IsRegular(const std::string& path, struct stat& info) {
@@ -61,15 +68,17 @@ std::string FinalNameOfLeftover(const std::string& folder, const std::string& na
 
 // Gives a gone writer's temporary copy a visible name no file has; empty when none could be had.
 std::string Recover(const std::string& folder, const std::string& name, const std::string& base) {
-  for (unsigned index = 0; index < kNames; ++index) {
+  for (unsigned index = 0; index < kNumberedNames; ++index) {
     const std::string target = folder + "/" + NumberedName(base, index);
     const std::string leftover = folder + "/" + name;
     if (::renameat2(AT_FDCWD, leftover.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
       return target;
-    // A file system that cannot rename so gets a second name, then loses the first.
+    // A file system that cannot rename so gets a second name, then loses
+    // the first while it is still that file.
     if ((errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) &&
         ::link(leftover.c_str(), target.c_str()) == 0) {
-      ::unlink(leftover.c_str());
+      if (SameFile(leftover, target))
+        ::unlink(leftover.c_str());
       return target;
     }
     if (errno != EEXIST)

@@ -25,5 +25,7 @@ struct WaitingPictures {
 
 // The name a picture takes when `name` is taken: "stem (n+1)ext" for n >= 1.
 std::string NumberedName(const std::string& name, unsigned index);
+// How many numbered names a picture tries before it gives up.
+constexpr unsigned kNumberedNames = 99999;
 
 } // namespace tarsel::saving
