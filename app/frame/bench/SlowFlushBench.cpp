@@ -1,6 +1,7 @@
 #include "SlowFlushBench.h"
 
-#include "app/pictures/PictureFromCamera.h"
+#include "ArrivalCopyBench.h"
+
 #include "app/saving/CopiesInFlight.h"
 #include "app/saving/RescueCopies.h"
 #include "app/saving/RescueFolder.h"
@@ -174,12 +175,7 @@ bool MeasureSlowFlush(const std::string& folder, int rounds, std::size_t bytes) 
     std::fprintf(stderr, "take-to-take-bench: the slow-flush library is not loaded\n");
     return false;
   }
-  std::vector<char> data(bytes);
-  for (std::size_t at = 0; at < bytes; ++at)
-    data[at] = static_cast<char>(at * 7 + at / 4096);
-  CRefPtr<IPictureFromCamera> picture;
-  picture.Assign(new CPictureFromCamera);
-  picture->SetImage(data.data(), static_cast<DWORD>(bytes), nullptr, nullptr);
+  const CRefPtr<IPictureFromCamera> picture = PictureOf(PictureBytes(bytes));
   std::printf("arrival to bytes under a told name, fsync %d ms longer or not: %d bursts of %d pictures "
               "%lld ms apart and %d series of %d, %zu bytes each, per run\n",
               kSlowFlushMs, kBursts, kBurstTakes, static_cast<long long>(kBurstGap.count()), kSeries,
