@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class IBaseSDK_Wr;
@@ -218,7 +219,8 @@ public:
   bool IsClosed() const { return m_destroyed; }
   // Writes every unsaved picture of every camera window into the rescue
   // folder (tarsel::saving::RescueFolder) and logs each; a picture that
-  // cannot be written is logged and stays unsaved.
+  // cannot be written is logged and stays unsaved. The count is logged once
+  // for an end, however many of its ways call this (again only when it changed).
   void RescueUnsavedPictures();
   // The user chose to lose the unsaved pictures: their copies in the
   // rescue folder go too.
@@ -322,6 +324,8 @@ private:
   bool m_destroyed = false;
   bool m_closeWithoutAsking = false;
   bool m_closeRequested = false;
+  // The rescue's last count line: each end's ways log it once.
+  std::string m_rescueCountLogged;
   bool m_refreshing = false;
   bool m_refreshAgain = false;
   bool m_refreshAfterWork = false;

@@ -62,11 +62,16 @@ void CMainFrame::RescueUnsavedPictures() {
     all.kept += kept.kept;
     all.failed += kept.failed;
   }
-  // Only what is on disk now counts as rescued.
-  if (all.kept + all.failed > 0)
-    WriteErrorInfo((std::to_string(all.kept) + " of " + std::to_string(all.kept + all.failed) +
-                    " unsaved pictures are on disk in the rescue folder; the error log names each.")
-                       .c_str());
+  // Only what is on disk now counts as rescued. A close that cannot ask
+  // rescues at the request and again as the frame closes: the same count is
+  // no news the second time.
+  if (all.kept + all.failed == 0)
+    return;
+  std::string line = std::to_string(all.kept) + " of " + std::to_string(all.kept + all.failed) +
+                     " unsaved pictures are on disk in the rescue folder; the error log names each.";
+  if (line != m_rescueCountLogged)
+    WriteErrorInfo(line.c_str());
+  m_rescueCountLogged = std::move(line);
 }
 
 void CMainFrame::DiscardRescueCopies() {

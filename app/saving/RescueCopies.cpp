@@ -95,8 +95,9 @@ bool RescueCopies::Ensure(Copy& copy, const std::string& name, bool leave) {
     copy.logged = false;
   }
   if (!copy.file.written() && copy.picture) {
+    // Its flushes follow on the writer's flusher: no end waits for them.
     copy.file = m_folder.Rescue(copy.picture->GetDataSnapshot(), copy.cameraName,
-                                name.empty() ? previous : name, true);
+                                name.empty() ? previous : name, true, &Writer().Flusher());
     copy.failed = !copy.file.written();
   }
   if (!copy.file.written())
@@ -136,8 +137,10 @@ void RescueCopies::Drop(const Copy& copy) {
     return;
   }
   // The window is going: what its writer cannot do any more is done here.
-  if (!Writer().QueueRemoval(copy.file))
+  if (!Writer().QueueRemoval(copy.file)) {
+    Writer().Flusher().Forget(copy.file);
     RescueFolder::Remove(copy.file);
+  }
 }
 
 void RescueCopies::Discard(IPictureFromCamera* picture) {

@@ -1,6 +1,8 @@
 #include "app/saving/RescueFolder.h"
 
+#include "app/saving/CopiesInFlight.h"
 #include "app/saving/PrivateFolder.h"
+#include "app/saving/RescueFlusher.h"
 #include "app/saving/RescueMark.h"
 #include "app/saving/SaveInfoMultiPics.h"
 #include "app/saving/WaitingPictures.h"
@@ -126,38 +128,39 @@ std::string RescueFolder::SecondPath() const {
 }
 
 RescuedFile RescueFolder::WriteInto(const std::string& folder, const std::string& name,
-                                    std::string_view bytes, std::string& failure, bool& marked) {
+                                    std::string_view bytes, std::string& failure, bool& marked,
+                                    UnflushedCopy& unflushed) {
   marked = false;
   std::string path;
-  const platform::UniqueFd file = CreateUnique(folder, name, path);
+  platform::UniqueFd file = CreateUnique(folder, name, path);
   if (!file.valid()) {
     failure = std::strerror(errno);
     return {};
   }
+  const std::uint64_t ticket = CopiesInFlight::Begin(path);
   // The mark first, then the bytes under the name a start tells of; the
-  // flushes come last, so a kill at any moment after the write keeps the
-  // picture, and a power cut leaves a copy its mark tells from a whole one.
+  // flushes come after (RescueFlusher), so a kill at any moment after the
+  // write keeps the picture, and a power cut leaves a copy its mark tells
+  // from a whole one.
   marked = RescueMark::Write(folder, NameOf(path), static_cast<off_t>(bytes.size()));
   const int markError = errno;
   struct stat written {};
-  if (!platform::writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
-      ::fstat(file.get(), &written) != 0) {
+  if (!platform::writeAll(file.get(), bytes) || ::fstat(file.get(), &written) != 0) {
     failure = std::strerror(errno);
     RemoveUnfinished(file, path, marked);
+    CopiesInFlight::Done(ticket);
     return {};
   }
-  // Both names last once their folders are flushed: where one journal holds
-  // both, the second flush finds nothing left to write.
-  platform::flushFolder(folder);
-  if (marked)
-    platform::flushFolder(folder + "/" + RescueMark::kFolder);
-  else
+  CopiesInFlight::Written(ticket);
+  if (!marked)
     failure = std::strerror(markError);
+  // A flush changes neither the times nor the size taken here.
+  unflushed = {std::move(file), path, written.st_dev, written.st_ino, marked, ticket};
   return {path, written.st_dev, written.st_ino, written.st_size, written.st_mtim, written.st_ctim};
 }
 
 RescuedFile RescueFolder::WriteSecond(const std::string& safe, std::string_view bytes, std::string& failure,
-                                      std::string& folder, bool& marked) {
+                                      std::string& folder, bool& marked, UnflushedCopy& unflushed) {
   int refused = 0;
   const std::string place = MakeOwnFolder(m_secondPlace, refused);
   if (!place.empty() && refused != 0)
@@ -168,7 +171,7 @@ RescuedFile RescueFolder::WriteSecond(const std::string& safe, std::string_view 
     failure = std::strerror(refused);
     return {};
   }
-  return WriteInto(folder, safe, bytes, failure, marked);
+  return WriteInto(folder, safe, bytes, failure, marked, unflushed);
 }
 
 RescuedFile RescueFolder::Rescue(IPictureFromCamera& picture, const std::string& cameraName,
@@ -177,7 +180,8 @@ RescuedFile RescueFolder::Rescue(IPictureFromCamera& picture, const std::string&
 }
 
 RescuedFile RescueFolder::Rescue(const std::shared_ptr<const IPictureFromCamera::Bytes>& data,
-                                 const std::string& cameraName, const std::string& name, bool ahead) {
+                                 const std::string& cameraName, const std::string& name, bool ahead,
+                                 RescueFlusher* flusher) {
   const std::string safe = SafeName(name);
   const std::string what = "Picture \"" + safe + "\" of camera \"" + cameraName + "\"";
   if (!data || data->empty()) {
@@ -187,38 +191,48 @@ RescuedFile RescueFolder::Rescue(const std::shared_ptr<const IPictureFromCamera:
   const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
   std::string failure;
   RescuedFile file;
+  UnflushedCopy unflushed;
   bool marked = false;
   std::error_code error;
   std::filesystem::create_directories(m_path, error);
   if (error)
     failure = error.message();
   else
-    file = WriteInto(m_path, safe, bytes, failure, marked);
+    file = WriteInto(m_path, safe, bytes, failure, marked, unflushed);
   if (file.written() && !marked) {
     // Unmarked, the next start would not tell of it: the second place takes
     // it with its mark, else it stays where it is.
     std::string second;
     std::string secondFailure;
     bool secondMarked = false;
-    const RescuedFile other = WriteSecond(safe, bytes, secondFailure, second, secondMarked);
+    UnflushedCopy secondUnflushed;
+    const RescuedFile other = WriteSecond(safe, bytes, secondFailure, second, secondMarked, secondUnflushed);
     if (other.written() && secondMarked) {
+      CopiesInFlight::Done(unflushed.ticket);
       if (Unchanged(file))
         ::unlink(file.path.c_str());
       file = other;
+      unflushed = std::move(secondUnflushed);
     } else {
-      if (other.written())
+      if (other.written()) {
+        CopiesInFlight::Done(secondUnflushed.ticket);
         Remove(other);
+      }
       Log("\"" + file.path + "\" could not be marked, so the next start will not tell of it: " + failure);
     }
   } else if (!file.written()) {
     Log(what + " could not be rescued to \"" + m_path + "\": " + failure + ".");
     std::string second;
-    file = WriteSecond(safe, bytes, failure, second, marked);
+    file = WriteSecond(safe, bytes, failure, second, marked, unflushed);
     if (!file.written()) {
       Log(what + " could not be rescued to \"" + second + "\" either: " + failure + ".");
       return {};
     }
   }
+  if (flusher)
+    flusher->Add(std::move(unflushed));
+  else
+    RescueFlusher::FlushNow(unflushed);
   if (!ahead)
     LogLeftBehind(file, cameraName, false);
   return file;

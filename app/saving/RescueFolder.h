@@ -1,8 +1,7 @@
 // Where pictures go that exist only in the program while they are at risk:
 // "Rescued pictures" in the program's per-user data folder. Each picture is
-// written whole, through a temporary name, under a name that tells its camera
-// and number (a number added when the name is taken, so nothing there is ever
-// overwritten), and logged with its path in the error log.
+// written under a name that tells its camera and number (a number added
+// when the name is taken, so nothing there is ever overwritten).
 //
 // When that folder cannot be written (a full disk, a read-only one, a file at
 // its place), the picture goes to the second place: "Rescued pictures" in a
@@ -13,15 +12,20 @@
 // private folder beside it takes its part (MakeOwnFolder), and the log says
 // where.
 //
-// Each picture is written under its visible name, its mark first
-// (RescueMark: its writer and size), its bytes next, the flushes last: a kill
-// at any moment after the write finds it under that name, and the next
-// start tells of it. A picture whose mark cannot be written goes to the
-// second place with its mark. A start takes the notice (TakeNotice) of the
-// pictures whose writer is gone and counts them by place (WaitingPictures);
-// nothing in a rescue place is ever deleted but a copy the program itself
-// wrote and still finds unchanged (Remove). Removing a picture removes its
-// mark too.
+// Each picture is written under its visible name (a new file, never one
+// that exists), its mark first (RescueMark: its writer and size), its bytes
+// next; the flushes (the file, its folder, the marks' folder) come after
+// the bytes, on the caller's RescueFlusher when it gives one, else before
+// Rescue returns. A kill at any moment after the write finds the picture
+// under that name, and the next start tells of it; a power cut before the
+// flushes leaves a copy that its mark tells from a whole one. A copy is on
+// the process's list of copies in flight (CopiesInFlight) from its file's
+// making until its flushes end, it fails or it is removed. A picture whose
+// mark cannot be written goes to the second place with its mark. A start
+// takes the notice (TakeNotice) of the pictures whose writer is gone and
+// counts them by place (WaitingPictures); nothing in a rescue place is ever
+// deleted but a copy the program itself wrote and still finds unchanged
+// (Remove). Removing a picture removes its mark too.
 //
 // Logs: a copy written while its picture may still be saved (`ahead`) says
 // nothing; a picture left behind is logged with its path (LogLeftBehind).
@@ -43,6 +47,9 @@
 #include <sys/types.h>
 
 namespace tarsel::saving {
+
+class RescueFlusher;
+struct UnflushedCopy;
 
 // A file the rescue folder wrote, and what it was when it was written: it is
 // trusted, and removed, only while the path still names that file
@@ -84,8 +91,11 @@ public:
   // nowhere (or has no bytes). The log tells that the picture was not saved;
   // `ahead` of any outcome of its save, the log says nothing of it.
   RescuedFile Rescue(IPictureFromCamera& picture, const std::string& cameraName, const std::string& name);
+  // With a `flusher` the copy's flushes are left to it; else they are done
+  // before this returns.
   RescuedFile Rescue(const std::shared_ptr<const IPictureFromCamera::Bytes>& data,
-                     const std::string& cameraName, const std::string& name, bool ahead = false);
+                     const std::string& cameraName, const std::string& name, bool ahead = false,
+                     RescueFlusher* flusher = nullptr);
   // Logs that the picture of `file` was left behind there (`mayBeSaved`: its save may still come).
   static void LogLeftBehind(const RescuedFile& file, const std::string& cameraName, bool mayBeSaved);
   // Whether `file` is still the file written: device, inode, size,
@@ -102,13 +112,14 @@ public:
   std::vector<WaitingPictures> TakeNotice();
 
 private:
-  // The file written into `folder`; none, with the reason, on failure.
-  // `marked` says whether its mark was written (else `failure` says why).
+  // The file written into `folder`, its flushes still to come (`unflushed`);
+  // none, with the reason, on failure. `marked` says whether its mark was
+  // written (else `failure` says why).
   RescuedFile WriteInto(const std::string& folder, const std::string& name, std::string_view bytes,
-                        std::string& failure, bool& marked);
+                        std::string& failure, bool& marked, UnflushedCopy& unflushed);
   // WriteInto the second place, which it names in `folder`.
   RescuedFile WriteSecond(const std::string& safe, std::string_view bytes, std::string& failure,
-                          std::string& folder, bool& marked);
+                          std::string& folder, bool& marked, UnflushedCopy& unflushed);
 
   std::string m_path;
   std::string m_secondPlace;

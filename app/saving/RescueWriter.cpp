@@ -37,6 +37,8 @@ struct RescueWriter::Core {
       : folder(std::move(writtenInto)), sink(host::EventSink::Create(receiver)) {}
 
   RescueFolder folder;
+  // The copies' flushes, after their bytes.
+  RescueFlusher flusher;
   std::shared_ptr<host::EventSink> sink;
   std::mutex lock;
   std::condition_variable changed;
@@ -69,10 +71,13 @@ void RescueWriter::Do(Core& core, std::unique_lock<std::mutex>& guard, Task task
   guard.unlock();
   Result result{task.job.id, {}};
   try {
-    if (task.removal.written())
+    if (task.removal.written()) {
+      core.flusher.Forget(task.removal);
       RescueFolder::Remove(task.removal);
-    else
-      result.file = core.folder.Rescue(task.job.bytes, task.job.cameraName, task.job.name, true);
+    } else {
+      result.file =
+          core.folder.Rescue(task.job.bytes, task.job.cameraName, task.job.name, true, &core.flusher);
+    }
   } catch (...) {
     WriteErrorInfo("A rescued copy could not be written or removed: out of memory.");
   }
@@ -172,6 +177,10 @@ std::vector<RescueWriter::Result> RescueWriter::TakeResults() {
   return std::exchange(m_core->results, {});
 }
 
+RescueFlusher& RescueWriter::Flusher() {
+  return m_core->flusher;
+}
+
 void RescueWriter::Finish() {
   {
     const std::lock_guard<std::mutex> guard(m_core->lock);
@@ -180,11 +189,23 @@ void RescueWriter::Finish() {
     m_core->stopping = true;
   }
   m_core->changed.notify_all();
-  if (m_thread.joinable() &&
-      !m_core->end.JoinBy(m_thread, std::chrono::steady_clock::now() + m_stopDeadline)) {
+  // The writes, then the flushes, within the one deadline.
+  const auto deadline = std::chrono::steady_clock::now() + m_stopDeadline;
+  if (m_thread.joinable() && !m_core->end.JoinBy(m_thread, deadline)) {
     WriteErrorInfo(("The writer of rescued pictures did not end within " +
                     std::to_string(m_stopDeadline.count()) + " ms; it goes on writing on its own.")
                        .c_str());
+  }
+  const std::vector<std::string> unflushed = m_core->flusher.FinishBy(deadline);
+  if (!unflushed.empty()) {
+    std::string names;
+    for (const std::string& path : unflushed)
+      names += (names.empty() ? "\"" : ", \"") + path + "\"";
+    WriteErrorInfo(
+        ErrorLogText("The flushes of " + std::to_string(unflushed.size()) +
+                     " rescued pictures did not end within " + std::to_string(m_stopDeadline.count()) +
+                     " ms; they go on on their own, and a power cut may cut these short: " + names + ".")
+            .c_str());
   }
   // Nothing reaches the receiver from now on.
   m_core->sink->Detach();

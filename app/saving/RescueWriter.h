@@ -1,21 +1,26 @@
 // The thread that writes a camera window's copies into the rescue folder
 // while the window goes on taking pictures, and removes those no longer
-// needed: each queued picture is written whole (a temporary name, fsync,
-// rename; RescueFolder::Rescue) and each queued copy removed
-// (RescueFolder::Remove), in the order queued; a write's result is kept
-// until the window takes it. A copy given up is never left behind: a write
-// not begun is dropped, one under way is removed once whole, and one whose
-// result waits is removed instead of reported. So no file work of the
-// copies runs on the user-interface thread.
+// needed: each queued picture is written (RescueFolder::Rescue: its file
+// made under its visible name, its mark, its bytes) and each queued copy
+// removed (RescueFolder::Remove), in the order queued; a write's result is
+// kept until the window takes it. The flushes of the copies are not this
+// thread's: each copy's flush is handed to the writer's RescueFlusher once
+// its bytes are written, so a picture's bytes never wait behind an earlier
+// copy's flush, and a removal drops a flush not begun yet. A copy given up
+// is never left behind: a write not begun is dropped, one under way is
+// removed once written, and one whose result waits is removed instead of
+// reported. So no file work of the copies runs on the user-interface thread.
 //
 // Threads: made and destroyed on the user-interface thread, which alone
-// calls the members but Queue; Queue may be called on any thread (the
-// thread that receives a picture hands it over at once). The writer thread starts with the first job and
-// touches only what it shares with the object (the queue, the results, its
-// own RescueFolder and each job's bytes, which it shares with the picture);
-// never the picture itself. After each job it posts an event of EventType()
-// to the receiver given at construction, through an EventSink, so that a
-// receiver that is gone gets nothing; the receiver then takes the results.
+// calls the members but Queue and Flusher; Queue may be called on any thread
+// (the thread that receives a picture hands it over at once), Flusher's
+// object on any. The writer thread starts with the first job and touches
+// only what it shares with the object (the queue, the results, its own
+// RescueFolder and flusher, and each job's bytes, which it shares with the
+// picture); never the picture itself. After each job it posts an event of
+// EventType() to the receiver given at construction, through an EventSink,
+// so that a receiver that is gone gets nothing; the receiver then takes the
+// results. WaitIdle waits for the writes, never for a flush.
 //
 // Failure: a picture that cannot be written is logged by the rescue folder;
 // its result names no file. When no thread can be made, the work is done on
@@ -25,12 +30,14 @@
 // of its picture until it is saved.
 //
 // Finish (the destructor): the writes still queued are done first, since they
-// are copies of pictures that exist nowhere else. Past the stop deadline
-// (10000 ms unless set) the thread is left to end them on its own, keeping
-// alive by shared ownership everything it uses; the error log records it.
-// No thread is ever killed.
+// are copies of pictures that exist nowhere else, then the flushes, all by
+// the stop deadline (10000 ms unless set). Past it the writer thread, or the
+// flusher's, is left to end on its own, keeping alive by shared ownership
+// everything it uses; the error log records it, naming the copies whose
+// flush had not ended. No thread is ever killed.
 #pragma once
 
+#include "app/saving/RescueFlusher.h"
 #include "app/saving/RescueFolder.h"
 #include "hostapi/IPictureFromCamera.h"
 
@@ -85,6 +92,8 @@ public:
   std::vector<Result> TakeResults();
   // Ends the thread as the destructor does; later calls do nothing.
   void Finish();
+  // Where the copies written elsewhere for this window hand their flushes.
+  RescueFlusher& Flusher();
 
 private:
   struct Core;

@@ -55,17 +55,27 @@ bool WaitForWhole(int watch, const std::string& folder, off_t size) {
 
 } // namespace
 
+std::vector<char> PictureBytes(std::size_t bytes) {
+  std::vector<char> data(bytes);
+  for (std::size_t at = 0; at < bytes; ++at)
+    data[at] = static_cast<char>(at * 7 + at / 4096);
+  return data;
+}
+
+CRefPtr<IPictureFromCamera> PictureOf(const std::vector<char>& data) {
+  CRefPtr<IPictureFromCamera> picture;
+  picture.Assign(new CPictureFromCamera);
+  picture->SetImage(data.data(), static_cast<DWORD>(data.size()), nullptr, nullptr);
+  return picture;
+}
+
 bool MeasureArrivalToCopy(const std::string& folder, int takes, std::size_t bytes) {
   const std::string rescue = folder + "/Rescued pictures";
   const std::string bare = folder + "/bare";
   std::filesystem::create_directories(rescue);
   std::filesystem::create_directories(bare);
-  std::vector<char> data(bytes);
-  for (std::size_t at = 0; at < bytes; ++at)
-    data[at] = static_cast<char>(at * 7 + at / 4096);
-  CRefPtr<IPictureFromCamera> picture;
-  picture.Assign(new CPictureFromCamera);
-  picture->SetImage(data.data(), static_cast<DWORD>(bytes), nullptr, nullptr);
+  const std::vector<char> data = PictureBytes(bytes);
+  const CRefPtr<IPictureFromCamera> picture = PictureOf(data);
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> busy;

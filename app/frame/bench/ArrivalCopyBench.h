@@ -5,9 +5,18 @@
 // while eight threads of other work keep the processors busy.
 #pragma once
 
+#include "hostapi/IPictureFromCamera.h"
+#include "hostapi/RefPtr.h"
+
 #include <string>
+#include <vector>
 
 namespace tarsel::frame::bench {
+
+// `bytes` bytes of a picture, none of whose pages repeats.
+std::vector<char> PictureBytes(std::size_t bytes);
+// A picture of those bytes, as a camera host's worker hands one over.
+CRefPtr<IPictureFromCamera> PictureOf(const std::vector<char>& data);
 
 // `takes` pictures of `bytes` bytes into "Rescued pictures" below `folder`;
 // prints the median and 99th percentile of both ways and their ratio.

@@ -6,6 +6,7 @@
 // one runs first alternates), and the ratio with / without per round.
 //
 //   take-to-take-bench [--rounds R] [--takes T] [--size WxH] [--arrivals N] [--arrival-bytes B]
+//                      [--slow-flush S]
 //
 // Each run starts a main frame over the Canon family alone (the stand-in
 // libCDSDK.so beside this program, pictures of WxH, default 3072x2048),
@@ -20,9 +21,14 @@
 // Before the rounds, with --arrivals N (default 200; 0: none) it measures
 // the time from a picture's arrival to its copy under a told name, N
 // pictures of --arrival-bytes B (default 6 MB), beside a bare write of the
-// same bytes (ArrivalCopyBench.h).
+// same bytes (ArrivalCopyBench.h). With --slow-flush S (default 3; 0:
+// none) it measures S rounds of the time from arrival to bytes under a told
+// name with every fsync 150 ms longer and without (SlowFlushBench.h), the
+// pictures of B bytes; for them it starts itself again with the slow-flush
+// library preloaded.
 #include "ArrivalCopyBench.h"
 #include "BenchHome.h"
+#include "SlowFlushBench.h"
 
 #include "app/frame/ChildFrame.h"
 #include "app/frame/CommandIds.h"
@@ -39,6 +45,8 @@
 #include "vesklib/bench/BenchSetup.h"
 
 #include <QApplication>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +72,7 @@ struct Options {
   std::string size = "3072x2048";
   int arrivals = 200;
   int arrivalBytes = 6000000;
+  int slowFlushRounds = 3;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -73,10 +82,17 @@ bool parseOptions(int argc, char** argv, Options& options) {
       continue;
     if (name == "--takes" && tarsel::test::ParsePositive(argv[i + 1], options.takes))
       continue;
-    if (name == "--arrivals" && std::string(argv[i + 1]) == "0") {
-      options.arrivals = 0;
+    // 0 leaves a part out.
+    int* part = name == "--arrivals"     ? &options.arrivals
+                : name == "--rounds"     ? &options.rounds
+                : name == "--slow-flush" ? &options.slowFlushRounds
+                                         : nullptr;
+    if (part && std::string(argv[i + 1]) == "0") {
+      *part = 0;
       continue;
     }
+    if (name == "--slow-flush" && tarsel::test::ParsePositive(argv[i + 1], options.slowFlushRounds))
+      continue;
     if (name == "--arrivals" && tarsel::test::ParsePositive(argv[i + 1], options.arrivals))
       continue;
     if (name == "--arrival-bytes" && tarsel::test::ParsePositive(argv[i + 1], options.arrivalBytes))
@@ -169,8 +185,20 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
     std::fprintf(stderr, "usage: take-to-take-bench [--rounds R] [--takes T] [--size WxH] [--arrivals N] "
-                         "[--arrival-bytes B]\n");
+                         "[--arrival-bytes B] [--slow-flush S]\n");
     return 2;
+  }
+  if (options.slowFlushRounds > 0 && !tarsel::frame::bench::SlowFlushLoaded()) {
+    // The slow fsync must be in the process from its start.
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    setenv("LD_PRELOAD",
+           (std::string(TARSEL_SLOW_FSYNC_PRELOAD) +
+            (preloaded && *preloaded ? std::string(" ") + preloaded : ""))
+               .c_str(),
+           1);
+    ::execv("/proc/self/exe", argv);
+    std::perror("take-to-take-bench: starting again with the slow-flush library");
+    return 1;
   }
   if (!std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -200,6 +228,10 @@ int main(int argc, char** argv) {
         !tarsel::frame::bench::MeasureArrivalToCopy(folder + "/arrivals", options.arrivals,
                                                     static_cast<std::size_t>(options.arrivalBytes)))
       status = 1;
+    if (status == 0 && options.slowFlushRounds > 0 &&
+        !tarsel::frame::bench::MeasureSlowFlush(folder + "/slow-flush", options.slowFlushRounds,
+                                                static_cast<std::size_t>(options.arrivalBytes)))
+      status = 1;
     std::vector<double> with, without, ratios;
     for (int round = 0; round < options.rounds && status == 0; ++round) {
       double times[2] = {-1, -1};
@@ -220,11 +252,13 @@ int main(int argc, char** argv) {
                   without.back(), ratios.back());
       std::fflush(stdout);
     }
-    tarsel::test::PrintSpread("ms per take with the copies", with);
-    tarsel::test::PrintSpread("ms per take without", without);
-    const tarsel::test::BenchSpread ratio = tarsel::test::SpreadOf(ratios);
-    std::printf("ratio with / without: min %.3f, median %.3f, max %.3f\n", ratio.min, ratio.median,
-                ratio.max);
+    if (!with.empty()) {
+      tarsel::test::PrintSpread("ms per take with the copies", with);
+      tarsel::test::PrintSpread("ms per take without", without);
+      const tarsel::test::BenchSpread ratio = tarsel::test::SpreadOf(ratios);
+      std::printf("ratio with / without: min %.3f, median %.3f, max %.3f\n", ratio.min, ratio.median,
+                  ratio.max);
+    }
   }
   settings->Release();
   std::error_code ignored;

@@ -565,6 +565,33 @@ TEST_F(MainFrameCanon, PicturesThatWaitForTheUsersSaveAreOnDiskAsTheyComeNumbere
   EXPECT_EQ(log.find("Owner0000.JPG", logged), std::string::npos) << log;
 }
 
+// The user-interface thread busy from the take's command on (a long redraw,
+// a slow dialog): the picture's copy is on disk, whole, before that thread
+// handles anything again.
+TEST_F(MainFrameCanon, APicturesCopyIsOnDiskWholeWhileTheUserInterfaceThreadIsBusy) {
+  ASSERT_TRUE(m_sim.ok) << dlerror();
+  ASSERT_EQ(m_sim.reset("[sdk]\nchunk = 0\n[camera]\n"), 0);
+  const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
+  CMainFrame& frame = startWithWindows(optionsFor({}), 1);
+  const QPointer<CChildFrame> window = canonWindow();
+  ASSERT_TRUE(window);
+  window->ActivateInMdiClient();
+  const std::size_t releases = stats().releases;
+  ASSERT_TRUE(frame.RunCommand(cmd::TakePicture));
+  // This thread delivers no event until the copy is there.
+  const bool onDisk = tarsel::test::waitUntil(
+      [&] {
+        const std::map<std::string, std::string> copies = visibleFilesIn(rescue);
+        return stats().releases > releases && copies.size() == 1 && copies.begin()->second == lastPayload();
+      },
+      kPatience);
+  EXPECT_TRUE(onDisk) << visibleFilesIn(rescue).size() << " copies";
+  EXPECT_EQ(window->GetHost()->GetPictureCount(), 0);
+  ASSERT_TRUE(
+      pumpUntil([&] { return window->GetHost()->GetPictureCount() == 1 && !window->IsBusy(); }, kPatience));
+  EXPECT_EQ(visibleFilesIn(rescue).size(), 1u);
+}
+
 // Pictures an earlier run left: the start says how many wait, where, how
 // many may be incomplete, after its own question, and opens the folder on "Yes".
 TEST_F(MainFrameCanon, TheNextStartTellsHowManyPicturesWaitAndWhereAfterItsOwnQuestionAndOpensTheFolder) {

@@ -1,7 +1,7 @@
-// Preloaded into the program by the end-to-end tests: an fsync of a file
-// whose path holds FSYNC_HOLD_MATCH never returns, so the test's kill comes
-// after a write and before its flush; the file FSYNC_HOLD_SEEN is made
-// first, so the test knows the hold began. Any other fsync goes on.
+// Preloaded into the program by the end-to-end tests: no fsync of a file or
+// folder whose path holds FSYNC_HOLD_MATCH ever returns, so the test's kill
+// comes after the writes and before their flushes; the file FSYNC_HOLD_SEEN
+// is made first, so the test knows the hold began. Any other fsync goes on.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>

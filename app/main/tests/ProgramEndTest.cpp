@@ -657,7 +657,11 @@ TEST(ProgramEnd, ACopyThatIsNoLongerTheFileWrittenIsWrittenAgainAtTheCloseAndThe
     EXPECT_NE(run.log().find("is no longer the rescued copy written there; its picture is written again"),
               std::string::npos)
         << run.log();
-    EXPECT_NE(run.log().find("1 of 1 unsaved pictures are on disk"), std::string::npos) << run.log();
+    // Counted once, though the request and the frame's close both rescue.
+    const std::string log = run.log();
+    const std::size_t counted = log.find("unsaved pictures are on disk");
+    EXPECT_NE(log.find("1 of 1 unsaved pictures are on disk"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unsaved pictures are on disk", counted + 1), std::string::npos) << log;
     if (way != "removed") {
       EXPECT_EQ(readFile(copy), other);
       std::filesystem::remove(copy);

@@ -1,0 +1,141 @@
+// A disk that never ends a flush holds no picture back: with every fsync of
+// the rescue folder held for ever (its files, the folder itself and its
+// marks' folder), a burst of Canon takes puts every picture under its
+// visible name, byte for byte what the camera delivered, a kill then keeps
+// them all, and the next start tells how many wait.
+#include "EndToEndSupport.h"
+
+#include "platform/testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarsel::endtoend::Child;
+using tarsel::endtoend::waitUntil;
+using tarsel::test::readFile;
+using tarsel::test::visibleFilesIn;
+
+constexpr auto kPatience = 30s;
+
+// The product in a home of the test's own with the Canon camera of the SDK
+// stand-in ("Main job") and no automatic save: each picture waits in its
+// window for the user's save and exists nowhere else. The SDK tap keeps
+// what the stand-in delivered.
+class StalledFlushRun {
+public:
+  StalledFlushRun()
+      : m_home("HOME", m_folder.path()), m_config("XDG_CONFIG_HOME", m_folder.file(".config")),
+        m_data("XDG_DATA_HOME", m_folder.file("data")),
+        m_registry("TARSEL_REGISTRY_DIR", m_folder.file("registry")),
+        m_second("TARSEL_RESCUE_SECOND_PLACE", m_folder.file("second")) {
+    std::filesystem::create_directories(m_folder.file("data"));
+    std::filesystem::create_directories(m_folder.file("taken"));
+    tarsel::test::writeFile(m_folder.file("canon.ini"), "[camera]\nname = Studio Canon\nowner = Main job\n");
+    tarsel::endtoend::setRegistryValues(
+        {{"SOFTWARE\\drevant\\Tarsel\\Options", "AutoSaveAfterTaking", "dword", "0"}});
+  }
+
+  std::vector<std::string> command() const { return {tarsel::test::binDir() + "/Tarsel"}; }
+  // With `held`, no fsync of the rescue folder or of anything in it returns.
+  std::vector<std::string> environment(bool held) const {
+    std::vector<std::string> environment{"LD_PRELOAD=" + tarsel::test::binDir() + "/libCDSDKTapPreload.so" +
+                                         (held ? std::string(" " TARSEL_FSYNC_HOLD_PRELOAD) : std::string())};
+    if (held) {
+      environment.push_back("FSYNC_HOLD_MATCH=/Rescued pictures");
+      environment.push_back("FSYNC_HOLD_SEEN=" + m_folder.file("held"));
+    }
+    environment.push_back("CDSDK_TAP_KEPT=" + m_folder.file("taken"));
+    environment.push_back("CDSIM_CONFIG=" + m_folder.file("canon.ini"));
+#if defined(__SANITIZE_ADDRESS__)
+    environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+#endif
+    return environment;
+  }
+  std::string folder(const std::string& name) const {
+    return m_folder.file(name);
+  }
+  std::string rescueFolder() const {
+    return m_folder.file("data/Tarsel/Rescued pictures");
+  }
+  std::string log() const {
+    return readFile(m_folder.file("Documents/Tarsel/ErrorLog.txt"));
+  }
+  // The pictures the stand-in delivered, by their bytes.
+  std::set<std::string> taken() const {
+    std::set<std::string> bytes;
+    for (const auto& [name, picture] : visibleFilesIn(m_folder.file("taken")))
+      if (name.ends_with(".jpg"))
+        bytes.insert(picture);
+    return bytes;
+  }
+  // Whether the rescue folder holds `count` files, each whole.
+  bool wholeCopies(std::size_t count) const {
+    const std::set<std::string> delivered = taken();
+    const std::map<std::string, std::string> copies = visibleFilesIn(rescueFolder());
+    std::set<std::string> found;
+    for (const auto& [name, bytes] : copies)
+      if (delivered.count(bytes))
+        found.insert(bytes);
+    return copies.size() == count && found.size() == count;
+  }
+
+private:
+  tarsel::endtoend::OffscreenRun m_offscreen;
+  tarsel::test::TempDir m_folder;
+  tarsel::test::ScopedEnv m_home;
+  tarsel::test::ScopedEnv m_config;
+  tarsel::test::ScopedEnv m_data;
+  tarsel::test::ScopedEnv m_registry;
+  tarsel::test::ScopedEnv m_second;
+};
+
+} // namespace
+
+TEST(ProgramEndSlowDisk,
+     PicturesTakenWhileNoFlushReturnsAreOnDiskWholeAfterAKillAndTheNextStartTellsThemAll) {
+  constexpr std::size_t kTakes = 6;
+  StalledFlushRun run;
+  Child tarsel(run.command(), run.environment(true));
+  ASSERT_TRUE(tarsel.started());
+  tarsel::endtoend::sendCapture(tarsel);
+  ASSERT_TRUE(waitUntil([&] { return run.taken().size() == 1 || tarsel.waitFor(0ms); }, kPatience))
+      << run.log();
+  // Each next take as soon as the camera delivered the one before.
+  for (std::size_t take = 2; take <= kTakes; ++take) {
+    ASSERT_EQ(tarsel::test::runProgram({tarsel::test::binDir() + "/TarselRemote", "/CAPTURE"}).exitCode, 0);
+    ASSERT_TRUE(waitUntil([&] { return run.taken().size() == take || tarsel.waitFor(0ms); }, kPatience))
+        << run.log();
+  }
+  // Every copy's bytes are written though not one flush of the folder returned.
+  EXPECT_TRUE(waitUntil([&] { return run.wholeCopies(kTakes) || tarsel.waitFor(0ms); }, kPatience))
+      << visibleFilesIn(run.rescueFolder()).size() << " copies; log:\n"
+      << run.log();
+  EXPECT_TRUE(std::filesystem::exists(run.folder("held")));
+  ASSERT_TRUE(tarsel.signal(SIGKILL));
+  const std::optional<int> status = tarsel.waitFor(kPatience);
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+  EXPECT_TRUE(run.wholeCopies(kTakes)) << visibleFilesIn(run.rescueFolder()).size() << " copies";
+
+  // The next start, its disk well again, tells of all six.
+  Child again(run.command(), run.environment(false));
+  ASSERT_TRUE(again.started());
+  const std::string notice = "6 pictures that were not saved when Tarsel ended last time are waiting in the "
+                             "folder \"" +
+                             run.rescueFolder() + "\"";
+  EXPECT_TRUE(
+      waitUntil([&] { return run.log().find(notice) != std::string::npos || again.waitFor(0ms); }, kPatience))
+      << run.log();
+  tarsel::endtoend::expectCleanEndOnSigterm(again);
+  EXPECT_TRUE(run.wholeCopies(kTakes));
+}
