@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -194,6 +196,44 @@ int runChild(const std::string& request) {
   return runProgram({selfPath(), "--gtest_filter=ErrorLogChild.*"}).exitCode;
 }
 
+// What the log holds for `text`, by UTF-8's own rules: a sequence that
+// encodes a character that is no control (C0, DEL, C1) stays; every other
+// byte is written "\xhh", or "\n", "\r", "\t", or ends the line where the
+// writer keeps the text's line breaks.
+std::string loggedText(const std::string& text, bool lineBreaks) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::uint32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
+    bool whole = lead < 0xF8 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (text[i + k] & 0xC0) == 0x80;
+      value = (value << 6) | (text[i + k] & 0x3F);
+    }
+    const std::size_t shortest = value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
+    whole = whole && shortest == length && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+    if (whole && value >= 0x20 && (value < 0x7F || value >= 0xA0)) {
+      out += text.substr(i, length);
+      i += length;
+      continue;
+    }
+    for (std::size_t end = i + (whole ? length : 1); i < end; ++i) {
+      const char byte = text[i];
+      if ((byte == '\n' || byte == '\r') && lineBreaks)
+        out += "\r\n";
+      else if (byte == '\n' || byte == '\r' || byte == '\t')
+        out += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
+      else {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(byte));
+        out += escaped;
+      }
+    }
+  }
+  return out;
+}
+
 std::string expectedHeader() {
   const CSysVersion version;
   std::string header = "Tarsel Version 4.1.2.43\r\nOS: ";
@@ -373,4 +413,33 @@ TEST(ErrorLog, EveryLineOfAnEntryEndsInCarriageReturnLineFeed) {
   EXPECT_NE(text.find("first line\r\nsecond line\r\nthird line\r\nlast\r\n"), std::string::npos) << text;
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
     EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at " << at;
+}
+
+TEST(ErrorLog, EveryByteValueIsWrittenPrintableAndWellFormedTextAsItIs) {
+  const LogHome home;
+  // Each byte alone, after the leads of two-byte characters (C1 controls after
+  // 0xC2), as the second byte of three- and four-byte ones at the edges of
+  // their ranges, and as a lead itself.
+  std::string text = "Caf\xC3\xA9 ";
+  for (int value = 0; value < 256; ++value) {
+    const char b = static_cast<char>(value);
+    for (const std::string& piece :
+         {std::string{b}, std::string{'\xC2', b}, std::string{'\xC3', b}, std::string{'\xE0', b, '\xA9'},
+          std::string{'\xED', b, '\xA9'}, std::string{'\xF0', b, '\xA9', '\xA9'},
+          std::string{'\xF4', b, '\xA9', '\xA9'}, std::string{b, '\xA9', '\xA9', '\xA9'}})
+      text += piece + ' ';
+  }
+  // The writer itself, and the texts from outside that callers escape before
+  // they write them. A C string ends at a NUL: the writer never sees one.
+  std::string raw = text;
+  std::erase(raw, '\0');
+  for (const bool escapedFirst : {false, true}) {
+    const std::size_t before = std::filesystem::exists(home.logPath()) ? readFile(home.logPath()).size() : 0;
+    WriteErrorInfo(escapedFirst ? ErrorLogText(text).c_str() : raw.c_str());
+    std::string entry = readFile(home.logPath()).substr(before);
+    entry.erase(0, entry.find("\r\n") + 2); // the frame
+    if (entry.rfind("Tarsel Version ", 0) == 0)
+      entry.erase(0, entry.find("\r\n\r\n") + 4);
+    EXPECT_EQ(entry, loggedText(escapedFirst ? text : raw, !escapedFirst) + "\r\n");
+  }
 }
