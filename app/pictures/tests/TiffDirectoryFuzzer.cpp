@@ -6,9 +6,10 @@
 // - read back, the plain rewrite has the same chain of directories, entry
 //   for entry the same tags, types and counts, and the same values: the same
 //   value field, or the same bytes where it points (out-of-line data, strips,
-//   the thumbnail, read in its entry's own type and, when empty, pointing
-//   inside the rewrite, sub-directories compared alike); the first directory's
-//   plain rows become one strip of the same rows, missing rows zero;
+//   the thumbnail, read in its entry's own type and sign (a negative offset
+//   is none) and, when empty, pointing inside the rewrite, sub-directories
+//   compared alike); the first directory's plain rows become one strip of
+//   the same rows, missing rows zero;
 // - rewriting the rewrite gives the same bytes again;
 // - a quarter turn and the turn back give the plain rewrite's pixels.
 #include "app/pictures/PictureInfoExif.h"
@@ -41,6 +42,23 @@ bool sameBytes(const CTiffBuffer& a, std::size_t atA, const CTiffBuffer& b, std:
 // offset may have.
 bool isIntegerType(std::uint16_t type) {
   return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 13;
+}
+
+// A thumbnail's offset read in its entry's own type, with the sign of a
+// signed one (SBYTE, SSHORT, SLONG), as the writer's limits for them hold it:
+// a negative one points nowhere.
+std::int64_t thumbnailOffset(const CTiffEntry& entry) {
+  const std::uint32_t value = entry.Value();
+  switch (entry.Type()) {
+  case 6:
+    return static_cast<std::int8_t>(value);
+  case 8:
+    return static_cast<std::int16_t>(value);
+  case 9:
+    return static_cast<std::int32_t>(value);
+  default:
+    return value;
+  }
 }
 
 // The entries whose value is the offset of a directory the writer copies.
@@ -151,8 +169,12 @@ void compareDirectory(const CTiffBuffer& source, const CTiffDirectory& a, const 
     const CTiffEntry length = a.Find(CTiffDirectory::TagJpegInterchangeFormatLength);
     if (tag == CTiffDirectory::TagJpegInterchangeFormat && ea.Count() == 1 && isIntegerType(ea.Type()) &&
         ea.Value() != 0 && !length.IsAbsent()) {
-      // Read in the entry's own type; an empty thumbnail still inside the rewrite.
-      check(sameBytes(source, ea.Value(), copy, eb.Value(), length.Value()));
+      // Read in the entry's own type and sign; an empty thumbnail still inside
+      // the rewrite. A negative offset is never moved as a thumbnail's.
+      const std::int64_t from = thumbnailOffset(ea);
+      const std::int64_t to = thumbnailOffset(eb);
+      check(from > 0 && to >= 0 &&
+            sameBytes(source, std::size_t(from), copy, std::size_t(to), length.Value()));
       continue;
     }
     if (!ea.IsOutOfLine()) {
