@@ -622,8 +622,7 @@ TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASeco
   };
   const QString question = QString::fromLatin1(CResString(61278).c_str());
   QTimer::singleShot(0, &frame, [&frame] { frame.RequestClose(true); });
-  QDialog open(&frame);
-  open.exec();
+  QDialog(&frame).exec();
   ASSERT_TRUE(pumpUntil([&] { return asked(question) == 1; }, kPatience));
   EXPECT_TRUE(frame.isVisible());
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 1u);
