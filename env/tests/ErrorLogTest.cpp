@@ -196,10 +196,9 @@ int runChild(const std::string& request) {
   return runProgram({selfPath(), "--gtest_filter=ErrorLogChild.*"}).exitCode;
 }
 
-// What the log holds for `text`, by UTF-8's own rules: a sequence that
-// encodes a character that is no control (C0, DEL, C1) stays; every other
-// byte is written "\xhh", or "\n", "\r", "\t", or ends the line where the
-// writer keeps the text's line breaks.
+// What the log holds for `text`, by UTF-8's own rules: the encoding of a
+// character that is no control (C0, DEL, C1) stays; any other byte is written
+// "\xhh", "\n", "\r" or "\t", or ends the line where the writer keeps breaks.
 std::string loggedText(const std::string& text, bool lineBreaks) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
@@ -213,22 +212,17 @@ std::string loggedText(const std::string& text, bool lineBreaks) {
     }
     const std::size_t shortest = value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
     whole = whole && shortest == length && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-    if (whole && value >= 0x20 && (value < 0x7F || value >= 0xA0)) {
-      out += text.substr(i, length);
-      i += length;
-      continue;
-    }
-    for (std::size_t end = i + (whole ? length : 1); i < end; ++i) {
-      const char byte = text[i];
-      if ((byte == '\n' || byte == '\r') && lineBreaks)
-        out += "\r\n";
-      else if (byte == '\n' || byte == '\r' || byte == '\t')
-        out += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
-      else {
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(byte));
-        out += escaped;
-      }
+    const bool kept = whole && value >= 0x20 && (value < 0x7F || value >= 0xA0);
+    for (const std::size_t end = i + (whole ? length : 1); i < end; ++i) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
+      const std::string named = text[i] == '\n'   ? "\\n"
+                                : text[i] == '\r' ? "\\r"
+                                : text[i] == '\t' ? "\\t"
+                                                  : escaped;
+      out += kept                                                 ? std::string(1, text[i])
+             : lineBreaks && (text[i] == '\n' || text[i] == '\r') ? "\r\n"
+                                                                  : named;
     }
   }
   return out;
@@ -417,29 +411,25 @@ TEST(ErrorLog, EveryLineOfAnEntryEndsInCarriageReturnLineFeed) {
 
 TEST(ErrorLog, EveryByteValueIsWrittenPrintableAndWellFormedTextAsItIs) {
   const LogHome home;
-  // Each byte alone, after the leads of two-byte characters (C1 controls after
-  // 0xC2), as the second byte of three- and four-byte ones at the edges of
-  // their ranges, and as a lead itself.
+  // Each byte alone, after two-byte leads (C1 controls after 0xC2), second in
+  // three- and four-byte characters at their ranges' edges, and as a lead.
   std::string text = "Caf\xC3\xA9 ";
   for (int value = 0; value < 256; ++value) {
     const char b = static_cast<char>(value);
-    for (const std::string& piece :
-         {std::string{b}, std::string{'\xC2', b}, std::string{'\xC3', b}, std::string{'\xE0', b, '\xA9'},
-          std::string{'\xED', b, '\xA9'}, std::string{'\xF0', b, '\xA9', '\xA9'},
-          std::string{'\xF4', b, '\xA9', '\xA9'}, std::string{b, '\xA9', '\xA9', '\xA9'}})
-      text += piece + ' ';
+    text += std::string{b,   ' ',    '\xC2', b,      ' ', '\xC3', b,      ' ',    '\xE0', b,   '\xA9',
+                        ' ', '\xED', b,      '\xA9', ' ', '\xF0', b,      '\xA9', '\xA9', ' ', '\xF4',
+                        b,   '\xA9', '\xA9', ' ',    b,   '\xA9', '\xA9', '\xA9', ' '};
   }
-  // The writer itself, and the texts from outside that callers escape before
-  // they write them. A C string ends at a NUL: the writer never sees one.
+  // The writer itself (to which a C string's NUL is its end), and a text
+  // from outside that a caller escapes first.
   std::string raw = text;
   std::erase(raw, '\0');
   for (const bool escapedFirst : {false, true}) {
-    const std::size_t before = std::filesystem::exists(home.logPath()) ? readFile(home.logPath()).size() : 0;
+    const std::size_t before = fs::exists(home.logPath()) ? readFile(home.logPath()).size() : 0;
     WriteErrorInfo(escapedFirst ? ErrorLogText(text).c_str() : raw.c_str());
     std::string entry = readFile(home.logPath()).substr(before);
-    entry.erase(0, entry.find("\r\n") + 2); // the frame
-    if (entry.rfind("Tarsel Version ", 0) == 0)
-      entry.erase(0, entry.find("\r\n\r\n") + 4);
+    entry.erase(0, entry.find("\r\n") + 2); // the frame, and the header with a process's first entry
+    entry.erase(0, entry.rfind("Tarsel Version ", 0) == 0 ? entry.find("\r\n\r\n") + 4 : 0);
     EXPECT_EQ(entry, loggedText(escapedFirst ? text : raw, !escapedFirst) + "\r\n");
   }
 }

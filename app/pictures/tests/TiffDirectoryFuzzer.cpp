@@ -44,21 +44,15 @@ bool isIntegerType(std::uint16_t type) {
   return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 13;
 }
 
-// A thumbnail's offset read in its entry's own type, with the sign of a
-// signed one (SBYTE, SSHORT, SLONG), as the writer's limits for them hold it:
-// a negative one points nowhere.
+// A thumbnail's offset read with the sign of its type (SBYTE, SSHORT, SLONG
+// signed), as the writer's limits hold it: a negative one points nowhere.
 std::int64_t thumbnailOffset(const CTiffEntry& entry) {
-  const std::uint32_t value = entry.Value();
-  switch (entry.Type()) {
-  case 6:
-    return static_cast<std::int8_t>(value);
-  case 8:
-    return static_cast<std::int16_t>(value);
-  case 9:
-    return static_cast<std::int32_t>(value);
-  default:
-    return value;
-  }
+  const std::uint32_t v = entry.Value();
+  const std::uint16_t type = entry.Type();
+  return type == 6   ? std::int8_t(v)
+         : type == 8 ? std::int16_t(v)
+         : type == 9 ? std::int32_t(v)
+                     : std::int64_t{v};
 }
 
 // The entries whose value is the offset of a directory the writer copies.
@@ -171,8 +165,7 @@ void compareDirectory(const CTiffBuffer& source, const CTiffDirectory& a, const 
         ea.Value() != 0 && !length.IsAbsent()) {
       // Read in the entry's own type and sign; an empty thumbnail still inside
       // the rewrite. A negative offset is never moved as a thumbnail's.
-      const std::int64_t from = thumbnailOffset(ea);
-      const std::int64_t to = thumbnailOffset(eb);
+      const std::int64_t from = thumbnailOffset(ea), to = thumbnailOffset(eb);
       check(from > 0 && to >= 0 &&
             sameBytes(source, std::size_t(from), copy, std::size_t(to), length.Value()));
       continue;
