@@ -19,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -214,15 +215,12 @@ std::string loggedText(const std::string& text, bool lineBreaks) {
     whole = whole && shortest == length && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
     const bool kept = whole && value >= 0x20 && (value < 0x7F || value >= 0xA0);
     for (const std::size_t end = i + (whole ? length : 1); i < end; ++i) {
+      const std::size_t named = std::string_view("\n\r\t").find(text[i]);
       char escaped[5];
       std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
-      const std::string named = text[i] == '\n'   ? "\\n"
-                                : text[i] == '\r' ? "\\r"
-                                : text[i] == '\t' ? "\\t"
-                                                  : escaped;
-      out += kept                                                 ? std::string(1, text[i])
-             : lineBreaks && (text[i] == '\n' || text[i] == '\r') ? "\r\n"
-                                                                  : named;
+      out += kept        ? std::string(1, text[i])
+             : named < 3 ? (lineBreaks && named < 2 ? "\r\n" : std::string{'\\', "nrt"[named]})
+                         : escaped;
     }
   }
   return out;

@@ -47,12 +47,9 @@ bool isIntegerType(std::uint16_t type) {
 // A thumbnail's offset read with the sign of its type (SBYTE, SSHORT, SLONG
 // signed), as the writer's limits hold it: a negative one points nowhere.
 std::int64_t thumbnailOffset(const CTiffEntry& entry) {
-  const std::uint32_t v = entry.Value();
-  const std::uint16_t type = entry.Type();
-  return type == 6   ? std::int8_t(v)
-         : type == 8 ? std::int16_t(v)
-         : type == 9 ? std::int32_t(v)
-                     : std::int64_t{v};
+  const int bits = entry.Type() == 6 ? 8 : entry.Type() == 8 ? 16 : entry.Type() == 9 ? 32 : 0;
+  const std::int64_t value = entry.Value();
+  return bits && value >> (bits - 1) ? value - (std::int64_t{1} << bits) : value;
 }
 
 // The entries whose value is the offset of a directory the writer copies.

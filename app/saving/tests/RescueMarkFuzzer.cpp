@@ -1,9 +1,7 @@
-// Fuzz target of the rescue mark reader: any file read as a mark a crash left
-// behind. Nothing past the 256 bytes it reads counts: a longer file names
-// nobody. Else the writer is the file's first line, and a size is given
-// exactly when the file is a whole mark: a writer's line that is not empty,
-// then the size in decimal (no sign, no leading zero, within off_t) and a line
-// break as the file's last bytes. A mark cut inside its number gives none.
+// Fuzz target of the rescue mark reader. A file longer than the 256 bytes it
+// reads names nobody; else the writer is the first line, and a size is given
+// exactly when the file is a whole mark: a writer's line, then the size in
+// decimal (no sign, no leading zero, within off_t) and a line break, last.
 #include "app/saving/RescueMark.h"
 #include "platform/testsupport/FuzzScratch.h"
 
