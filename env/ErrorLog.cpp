@@ -6,6 +6,7 @@
 #include "platform/FileIo.h"
 #include "platform/Win32Error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -34,35 +35,72 @@ std::mutex& logLock() {
 // Set until the first entry of this process is in the file.
 std::atomic<bool> headerPending{true};
 
+// The length of the well-formed UTF-8 sequence that starts at text[at], 0 when
+// none does: a stray continuation byte, a lead byte that no character has
+// (C0, C1, F5 and above), a sequence cut short, an overlong form, a surrogate
+// or a value past U+10FFFF.
+std::size_t sequenceLength(std::string_view text, std::size_t at) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80)
+    return 1;
+  std::size_t length = 4;
+  unsigned char low = 0x80; // the bounds of the byte after the lead
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  else if (lead < 0xF0 || lead > 0xF4)
+    return 0;
+  if (lead == 0xE0)
+    low = 0xA0;
+  else if (lead == 0xED)
+    high = 0x9F;
+  else if (lead == 0xF0)
+    low = 0x90;
+  else if (lead == 0xF4)
+    high = 0x8F;
+  if (text.size() - at < length || byte(at + 1) < low || byte(at + 1) > high)
+    return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80)
+      return 0;
+  }
+  return length;
+}
+
 } // namespace
 
 std::string ErrorLogText(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  const auto escape = [&out](char value) {
+    const auto byte = static_cast<unsigned char>(value);
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  };
+  for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const bool c1 =
-        byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
-    if (byte >= 0x20 && byte != 0x7F && !c1) {
-      out += text[i];
-      continue;
-    }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    const auto escape = [&out](unsigned char value) {
-      out += "\\x";
-      out += kDigits[value >> 4];
-      out += kDigits[value & 0xF];
-    };
-    if (byte == '\n')
+    const std::size_t length = sequenceLength(text, i);
+    // A byte of no character is escaped alone.
+    const std::size_t taken = std::max<std::size_t>(length, 1);
+    // U+0080 to U+009F are controls too: a terminal reads U+009B as CSI.
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if ((length == 1 && byte >= 0x20 && byte != 0x7F) || (length > 1 && !c1))
+      out.append(text.substr(i, length));
+    else if (byte == '\n')
       out += "\\n";
     else if (byte == '\r')
       out += "\\r";
     else if (byte == '\t')
       out += "\\t";
     else
-      escape(byte);
-    if (c1)
-      escape(static_cast<unsigned char>(text[++i]));
+      for (std::size_t k = 0; k < taken; ++k)
+        escape(text[i + k]);
+    i += taken;
   }
   return out;
 }

@@ -47,6 +47,8 @@ TARSELENV_EXPORT void WriteErrorInfo(const char* text);
 // A text from outside (a camera's or file's name, a server's reply, a
 // saver's message) as an error-log entry holds it: its control characters,
 // line breaks included, escaped ("\n", "\r", "\t", else "\x1b" and the like;
-// DEL and the two UTF-8 bytes of a C1 control too), so that reading the log
-// in a terminal runs no escape sequence and no name starts a line.
+// DEL, a C1 control both as a raw byte and as its two UTF-8 bytes, and every
+// byte that is no part of well-formed UTF-8 too), so that reading the log in
+// a terminal runs no escape sequence and no name starts a line. Well-formed
+// text of other scripts ("Café") stays as it is.
 TARSELENV_EXPORT std::string ErrorLogText(std::string_view text);

@@ -46,12 +46,14 @@ refuse "Numbers where a name is due (tarsel::frame::StatusPane, tarsel::core::St
 # markup, nor made elsewhere, however: new, make_unique or make_shared, or a
 # variable, of the plain ones too (a dialog on the stack dies twice when a
 # nested loop deletes its owner: a plain one made with new runs through
-# PlainFileDialog::choose). QInputDialog has no plain helper at all.
+# PlainFileDialog::choose), nor a Qt one made as a temporary, nor any under
+# another name (using, typedef). QInputDialog has no plain helper at all.
 qt_dialogs='(?:[\w:]*::)?(?:QMessageBox|QFileDialog)\b'
 dialogs='(?:[\w:]*::)?(?:QMessageBox|QFileDialog|PlainMessageBox|PlainFileDialog|PlainSaveDialog)\b'
 qt_boxes='QMessageBox::(?:warning|information|question|critical|about|aboutQt)\(|QFileDialog::get[A-Za-z]*\('
 qt_boxes+="|(?<!\w)QInputDialog\b|(?<!\w)new\s+$qt_dialogs|\bmake_(?:unique|shared)\s*<\s*$qt_dialogs"
 qt_boxes+="|(?<![\w:<])$dialogs\s+[A-Za-z_]\w*\s*[({;=]"
+qt_boxes+="|(?<![\w:<])$qt_dialogs\s*[({]|\b(?:using\s+\w+\s*=|typedef)\s*$dialogs"
 hits=$(matches "$qt_boxes" '*.h' '*.cpp' ':!plainui/') || exit 2
 refuse "Message boxes and file dialogs made outside plainui's helpers (use tarsel::plainui::PlainMessageBox::ask, PlainFileDialog's):"
 

@@ -135,7 +135,9 @@ std::optional<std::uint32_t> CTiffWriter::ThumbnailLength(const CTiffDirectory& 
   if (length.IsAbsent())
     return std::nullopt;
   const std::uint32_t bytes = length.Value();
-  if (!tarsel::bytes::inside(entry.Value(), bytes, m_size))
+  // Past a signed type's limit the offset is negative: it points nowhere.
+  if (entry.Value() > CTiffEntry::IntegerLimit(entry.Type()) ||
+      !tarsel::bytes::inside(entry.Value(), bytes, m_size))
     ThrowTiffError(kTiffOutOfBounds);
   return bytes;
 }

@@ -67,7 +67,8 @@ private:
   CTiffDirectory NoteDirectory(const CTiffEntry& entry) const;
   // The length of the thumbnail a 513 entry (one offset of an integer type,
   // other than 0, with a 514 length) points at, 0 for an empty one; none for
-  // other entries.
+  // other entries. An offset negative in its signed type, or whose thumbnail
+  // leaves the source, throws kTiffOutOfBounds.
   std::optional<std::uint32_t> ThumbnailLength(const CTiffDirectory& directory,
                                                const CTiffEntry& entry) const;
 

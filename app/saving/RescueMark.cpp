@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace tarsel::saving {
 
@@ -47,16 +49,22 @@ RescueMark RescueMark::Read(const std::string& mark) {
   platform::ReadOptions options;
   options.maxBytes = 256;
   options.nonBlocking = true;
-  const std::string text = platform::readWholeFile(mark, options).bytes;
+  const platform::FileContents contents = platform::readWholeFile(mark, options);
   RescueMark read;
+  // A file longer than any mark, or one that could not be read whole, names nobody.
+  if (!contents.ok())
+    return read;
+  const std::string& text = contents.bytes;
   const std::size_t end = text.find('\n');
   read.writer = text.substr(0, end);
-  if (end == std::string::npos)
+  if (end == std::string::npos || read.writer.empty())
     return read;
+  // The size only as Write leaves it, the file's last line: a mark cut inside
+  // its number would tell a size that was never written.
   const std::string_view rest = std::string_view(text).substr(end + 1);
   off_t size = 0;
-  const auto [at, error] = std::from_chars(rest.data(), rest.data() + rest.size(), size);
-  if (error == std::errc() && at != rest.data() && size >= 0)
+  const std::from_chars_result parsed = std::from_chars(rest.data(), rest.data() + rest.size(), size);
+  if (parsed.ec == std::errc() && size >= 0 && rest == std::to_string(size) + "\n")
     read.size = size;
   return read;
 }

@@ -18,9 +18,11 @@ namespace tarsel::saving {
 struct RescueMark {
   static constexpr const char* kFolder = ".rescued-not-told";
 
-  // The writer's line; empty in an unreadable mark or one a power cut left empty.
+  // The writer's line; empty in an unreadable mark, one longer than a mark
+  // is, or one a power cut left empty.
   std::string writer;
-  // None in marks of earlier versions.
+  // None in marks of earlier versions, and in a mark that is not whole (no
+  // writer, a size cut short or followed by anything).
   std::optional<off_t> size;
 
   // The mark of the picture at `picture`.

@@ -11,12 +11,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -192,6 +195,35 @@ int waitChild(pid_t pid) {
 int runChild(const std::string& request) {
   ScopedEnv childRequest("TARSEL_ERRORLOG_CHILD", request);
   return runProgram({selfPath(), "--gtest_filter=ErrorLogChild.*"}).exitCode;
+}
+
+// What the log holds for `text`, by UTF-8's own rules: the encoding of a
+// character that is no control (C0, DEL, C1) stays; any other byte is written
+// "\xhh", "\n", "\r" or "\t", or ends the line where the writer keeps breaks.
+std::string loggedText(const std::string& text, bool lineBreaks) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::uint32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
+    bool whole = lead < 0xF8 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (text[i + k] & 0xC0) == 0x80;
+      value = (value << 6) | (text[i + k] & 0x3F);
+    }
+    const std::size_t shortest = value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
+    whole = whole && shortest == length && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+    const bool kept = whole && value >= 0x20 && (value < 0x7F || value >= 0xA0);
+    for (const std::size_t end = i + (whole ? length : 1); i < end; ++i) {
+      const std::size_t named = std::string_view("\n\r\t").find(text[i]);
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
+      out += kept        ? std::string(1, text[i])
+             : named < 3 ? (lineBreaks && named < 2 ? "\r\n" : std::string{'\\', "nrt"[named]})
+                         : escaped;
+    }
+  }
+  return out;
 }
 
 std::string expectedHeader() {
@@ -373,4 +405,29 @@ TEST(ErrorLog, EveryLineOfAnEntryEndsInCarriageReturnLineFeed) {
   EXPECT_NE(text.find("first line\r\nsecond line\r\nthird line\r\nlast\r\n"), std::string::npos) << text;
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
     EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at " << at;
+}
+
+TEST(ErrorLog, EveryByteValueIsWrittenPrintableAndWellFormedTextAsItIs) {
+  const LogHome home;
+  // Each byte alone, after two-byte leads (C1 controls after 0xC2), second in
+  // three- and four-byte characters at their ranges' edges, and as a lead.
+  std::string text = "Caf\xC3\xA9 ";
+  for (int value = 0; value < 256; ++value) {
+    const char b = static_cast<char>(value);
+    text += std::string{b,   ' ',    '\xC2', b,      ' ', '\xC3', b,      ' ',    '\xE0', b,   '\xA9',
+                        ' ', '\xED', b,      '\xA9', ' ', '\xF0', b,      '\xA9', '\xA9', ' ', '\xF4',
+                        b,   '\xA9', '\xA9', ' ',    b,   '\xA9', '\xA9', '\xA9', ' '};
+  }
+  // The writer itself (to which a C string's NUL is its end), and a text
+  // from outside that a caller escapes first.
+  std::string raw = text;
+  std::erase(raw, '\0');
+  for (const bool escapedFirst : {false, true}) {
+    const std::size_t before = fs::exists(home.logPath()) ? readFile(home.logPath()).size() : 0;
+    WriteErrorInfo(escapedFirst ? ErrorLogText(text).c_str() : raw.c_str());
+    std::string entry = readFile(home.logPath()).substr(before);
+    entry.erase(0, entry.find("\r\n") + 2); // the frame, and the header with a process's first entry
+    entry.erase(0, entry.rfind("Tarsel Version ", 0) == 0 ? entry.find("\r\n\r\n") + 4 : 0);
+    EXPECT_EQ(entry, loggedText(escapedFirst ? text : raw, !escapedFirst) + "\r\n");
+  }
 }

@@ -245,6 +245,8 @@ class CheckSource(unittest.TestCase):
              "int c = ::std::atoi(text);", "using std :: sprintf;", "f(&atof);", "SetPane(3, QString());",
              "sink->OnStatus( 3, 100);", "info->SetNamingMode(3);"],
             {"part/tests/PartTest.cpp": "void check(int v) { EXPECT_EQ(v, 1); }\nTEST(Part, Checks) { check(1); }\n"
+                                        "void drive(const std::function<void(Box&)>& f) { Box b; f(b); }\n"
+                                        "void fill(Box& b) { EXPECT_TRUE(b.ok()); }\nstruct Sheet { void turn(int v) { EXPECT_EQ(v, 1); } };\n"
                                         "TEST(Part, RunsOnly) { run(); /* EXPECT_TRUE(run()) */ }\n"
                                         "struct Rig : ::testing::Test { void SetUp() override { ASSERT_TRUE(up()); } };\n"
                                         "TEST_F(Rig, SetUpChecks) { run(); }\nTEST(Rig, NoFixture) { run(); }\n"
@@ -252,11 +254,24 @@ class CheckSource(unittest.TestCase):
                                         "TEST(Part, Stands) { [&] { EXPECT_TRUE(run()); };\n}\n"
                                         "TEST(Part, Called) { auto look = [&] { EXPECT_TRUE(run()); }; look(); }\n"
                                         "TEST(Part, Passed) { drive([&](Box& b) { EXPECT_TRUE(b.ok()); }); }\n"
-                                        "TEST(Part, AtOnce) { [&] { ASSERT_TRUE(run()); }(); }\n"})
+                                        "TEST(Part, AtOnce) { [&] { ASSERT_TRUE(run()); }(); }\n"
+                                        "TEST(Part, Voided) { auto check = [&] { EXPECT_EQ(value, 2); }; (void)check; }\n"
+                                        "TEST(Part, Stored) { all.push_back([&] { EXPECT_TRUE(run()); }); }\n"
+                                        "TEST(Part, InATable) { Step s[] = {{1, [&] { EXPECT_TRUE(run()); }}}; }\n"
+                                        "TEST(Part, CalledByWhatIsNeverCalled) { auto a = [&] { EXPECT_TRUE(run()); };\n"
+                                        "  auto b = [&] { a(); }; all.push_back(b); }\n"
+                                        "TEST(Part, LibraryFill) { std::fill(v.begin(), v.end(), 1); }\n"
+                                        "TEST(Part, ImageFill) { image.fill(0); }\nTEST(Part, Turned) { sheet.turn(1); fill(box); }\n"
+                                        "TEST(Part, Invoked) { auto c = [&] { EXPECT_TRUE(run()); }; std::invoke(c); }\n"
+                                        "TEST(Part, Each) { std::for_each(a, b, [&](int x) { EXPECT_EQ(x, 1); }); }\n"
+                                        "TEST(Part, Threaded) { std::thread t([&] { EXPECT_TRUE(run()); }); t.join(); }\n"
+                                        "TEST(Part, Driven) { auto c = [&](Box& b) { EXPECT_TRUE(b.ok()); }; drive(c); }\n"})
         cases = [line.split(": ", 2)[1] for line in out.splitlines() if "/PartTest.cpp:" in line]
         nothing = " asserts nothing (no EXPECT_, ASSERT_, FAIL or ADD_FAILURE, nor a helper that has one)"
         self.assertEqual(cases, ["Part.RunsOnly" + nothing, "Rig.NoFixture" + nothing, "Part.NeverCalled" + nothing,
-                                 "Part.Stands" + nothing])
+                                 "Part.Stands" + nothing, "Part.Voided" + nothing, "Part.Stored" + nothing,
+                                 "Part.InATable" + nothing, "Part.CalledByWhatIsNeverCalled" + nothing,
+                                 "Part.LibraryFill" + nothing, "Part.ImageFill" + nothing])
 
     def test_only_the_plain_boxes_and_file_dialogs_may_show_names(self):
         plain = {"plainui/PlainMessageBox.cpp": "QMessageBox box(icon, title, text);\nQMessageBox::about(p, t, x);\n"}
@@ -264,12 +279,16 @@ class CheckSource(unittest.TestCase):
                       "dialog.setOption(QFileDialog::ReadOnly);", "void choose(QFileDialog& dialog);",
                       "AnswerDialog<QMessageBox>([](QMessageBox& box) {});", "QMessageBox::StandardButton b = no;",
                       "std::unique_ptr<QFileDialog> held;", "auto chosen = plainui::PlainFileDialog::chooseFile(p);",
-                      "auto* made = new plainui::PlainSaveDialog(owner);"],
+                      "auto* made = new plainui::PlainSaveDialog(owner);", "using plainui::PlainMessageBox;",
+                      "auto* shown = qobject_cast<QMessageBox*>(widget);"],
                      ["QMessageBox::warning(this, caption, text);", "if (QMessageBox::question(this, c, t) == 1)",
                       "QString f = QFileDialog::getOpenFileName(this);", "QFileDialog dialog(owner);",
                       "auto* box = new QMessageBox(this);", "auto box = std::make_unique<QMessageBox>(this);",
                       "QMessageBox Box;", "auto* d = new ::QFileDialog{this};", "QString t = QInputDialog::getText(p, c, l);",
-                      "plainui::PlainSaveDialog dialog(owner);"], plain)
+                      "plainui::PlainSaveDialog dialog(owner);",
+                      "QMessageBox(QMessageBox::Critical, t, x, QMessageBox::Ok, &frame).exec();",
+                      "return ::QFileDialog{owner}.exec();", "using Box = QMessageBox;", "typedef ::QFileDialog Picker;",
+                      "using Saving = plainui::PlainSaveDialog;"], plain)
         self.refused(["int x = 0;"], [], plain)
 
 

@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -640,7 +641,7 @@ TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASeco
   std::multiset<std::string> taken = {lastPayload()};
   ASSERT_TRUE(pumpUntil([&] { return !m_errors.empty() && frame.SaveQueueLength() == 0; }, kPatience));
 
-  // A close request while a box is open closes the box and asks; "Cancel" keeps everything.
+  // A close request while a dialog is open closes the dialog and asks; "Cancel" keeps everything.
   m_answer = tarsel::ui::IDCANCEL;
   const auto asked = [&](const QString& text) {
     return std::count_if(m_questions.begin(), m_questions.end(),
@@ -648,8 +649,7 @@ TEST_F(MainFrameCanon, HeldPicturesAreAskedAboutDuringABoxAndRescuedWholeByASeco
   };
   const QString question = QString::fromLatin1(CResString(61278).c_str());
   QTimer::singleShot(0, &frame, [&frame] { frame.RequestClose(true); });
-  QMessageBox(QMessageBox::Critical, "Tarsel", "The pictures could not be saved.", QMessageBox::Ok, &frame)
-      .exec();
+  QDialog(&frame).exec();
   ASSERT_TRUE(pumpUntil([&] { return asked(question) == 1; }, kPatience));
   EXPECT_TRUE(frame.isVisible());
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 1u);

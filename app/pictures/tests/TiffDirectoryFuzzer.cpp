@@ -6,9 +6,10 @@
 // - read back, the plain rewrite has the same chain of directories, entry
 //   for entry the same tags, types and counts, and the same values: the same
 //   value field, or the same bytes where it points (out-of-line data, strips,
-//   the thumbnail, read in its entry's own type and, when empty, pointing
-//   inside the rewrite, sub-directories compared alike); the first directory's
-//   plain rows become one strip of the same rows, missing rows zero;
+//   the thumbnail, read in its entry's own type and sign (a negative offset
+//   is none) and, when empty, pointing inside the rewrite, sub-directories
+//   compared alike); the first directory's plain rows become one strip of
+//   the same rows, missing rows zero;
 // - rewriting the rewrite gives the same bytes again;
 // - a quarter turn and the turn back give the plain rewrite's pixels.
 #include "app/pictures/PictureInfoExif.h"
@@ -41,6 +42,14 @@ bool sameBytes(const CTiffBuffer& a, std::size_t atA, const CTiffBuffer& b, std:
 // offset may have.
 bool isIntegerType(std::uint16_t type) {
   return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 13;
+}
+
+// A thumbnail's offset read with the sign of its type (SBYTE, SSHORT, SLONG
+// signed), as the writer's limits hold it: a negative one points nowhere.
+std::int64_t thumbnailOffset(const CTiffEntry& entry) {
+  const int bits = entry.Type() == 6 ? 8 : entry.Type() == 8 ? 16 : entry.Type() == 9 ? 32 : 0;
+  const std::int64_t value = entry.Value();
+  return bits && value >> (bits - 1) ? value - (std::int64_t{1} << bits) : value;
 }
 
 // The entries whose value is the offset of a directory the writer copies.
@@ -151,8 +160,11 @@ void compareDirectory(const CTiffBuffer& source, const CTiffDirectory& a, const 
     const CTiffEntry length = a.Find(CTiffDirectory::TagJpegInterchangeFormatLength);
     if (tag == CTiffDirectory::TagJpegInterchangeFormat && ea.Count() == 1 && isIntegerType(ea.Type()) &&
         ea.Value() != 0 && !length.IsAbsent()) {
-      // Read in the entry's own type; an empty thumbnail still inside the rewrite.
-      check(sameBytes(source, ea.Value(), copy, eb.Value(), length.Value()));
+      // Read in the entry's own type and sign; an empty thumbnail still inside
+      // the rewrite. A negative offset is never moved as a thumbnail's.
+      const std::int64_t from = thumbnailOffset(ea), to = thumbnailOffset(eb);
+      check(from > 0 && to >= 0 &&
+            sameBytes(source, std::size_t(from), copy, std::size_t(to), length.Value()));
       continue;
     }
     if (!ea.IsOutOfLine()) {
