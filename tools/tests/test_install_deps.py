@@ -81,11 +81,23 @@ class InstallDeps(unittest.TestCase):
 
         return env, put, lambda name: os.path.exists(os.path.join(state, name))
 
+    @unittest.skipUnless(os.geteuid() == 0, "the script takes the test's places only in a run started as root")
     def test_an_install_quiets_only_what_it_enabled_also_after_a_killed_run(self):
         with tempfile.TemporaryDirectory() as folder:
             env, put, has = self.machine(folder)
             state = env["STATE"]
             policy = env["TARSEL_POLICY_RC_D"]
+
+            # An argument that is no package name, which apt-get would take
+            # as an option run as root, is refused before anything is done.
+            put("missing-testmaild")
+            for args in (("testmaild", "-oDpkg::Pre-Invoke::=touch " + folder + "/owned"), ("--check", "-oX=1"),
+                         ("--quiet-services", "--purge"), ("TestMaild",), ("testmaild", "")):
+                refused = self.run_script(*args, env=env)
+                self.assertEqual(refused.returncode, 2, args)
+                self.assertIn(" is not a package name", refused.stderr)
+            self.assertEqual(os.listdir(state), ["missing-testmaild"])
+            self.assertFalse(os.path.exists(policy) or os.path.exists(env["TARSEL_INSTALL_DEPS_STATE"]))
 
             def own_policy():
                 if not os.path.exists(policy):
@@ -233,6 +245,36 @@ class InstallDeps(unittest.TestCase):
                 for holder in holders:
                     os.killpg(holder.pid, signal.SIGKILL)
                     holder.communicate()
+
+            # Another user's run refuses what is no package name before it
+            # asks sudo, drops the knobs that name root's places (here a
+            # killed run's policy-rc.d, which asks for a run as root when
+            # honoured), and starts its re-run without them.
+            calls = os.path.join(folder, "calls")
+            os.mkdir(calls)
+            os.chmod(calls, 0o777)
+            fakes = os.path.join(folder, "bin")
+            write_scripts(fakes, {"sudo": 'env > %s/env; printf "%%s\\n" "$@" > %s/args' % (calls, calls)})
+            for name in os.listdir(fakes):
+                os.chmod(os.path.join(fakes, name), 0o755)
+            as_nobody = lambda *args: subprocess.run([*nobody, "bash", SCRIPT, *args], capture_output=True,
+                                                     text=True, env=env, timeout=120)
+            refused = as_nobody("--check", "testmaild", "-oDpkg::Pre-Invoke::=true")
+            self.assertEqual(refused.returncode, 2)
+            self.assertIn(" is not a package name", refused.stderr)
+            self.assertEqual(os.listdir(calls), [])
+            ignored = as_nobody()
+            self.assertEqual(ignored.returncode, 0, ignored.stderr)
+            self.assertIn("TARSEL_POLICY_RC_D ignored", ignored.stderr)
+            self.assertEqual(os.listdir(calls), [], "another user's run honoured TARSEL_POLICY_RC_D")
+            put("missing-testmaild")
+            refused = as_nobody("testmaild", "--", "-oAPT::Update::Pre-Invoke::=true")
+            self.assertEqual((refused.returncode, os.listdir(calls)), (2, []))
+            self.assertEqual(as_nobody("testmaild").returncode, 0)
+            with open(os.path.join(calls, "args")) as args:
+                self.assertEqual(args.read().splitlines(), ["--", "bash", SCRIPT, "testmaild"])
+            with open(os.path.join(calls, "env")) as rerun:
+                self.assertNotRegex(rerun.read(), "TARSEL_(POLICY_RC_D|INSTALL_DEPS_STATE)=")
 
             # A state folder that is a link or another user's is refused.
             os.rename(deps, deps + ".old")
