@@ -58,7 +58,12 @@ protected:
   void Open(int bias, DWORD pictures) {
     char config[256];
     std::snprintf(config, sizeof config, kCamera, bias);
-    UseCameras(bias < 0 ? nullptr : config);
+    OpenWith(bias < 0 ? nullptr : config, pictures, 1);
+  }
+
+  // `kind`: what a manual series varies (1 the exposure time, 2 the aperture).
+  void OpenWith(const char* config, DWORD pictures, DWORD kind) {
+    UseCameras(config);
     CConnectedCameras list;
     IBaseSDK_Wr* sdk = GetCanonCDSdkWrapper(new CTarselSettings);
     ASSERT_EQ(sdk->EnumerateCameras(nullptr, &list), 1);
@@ -67,7 +72,7 @@ protected:
     ASSERT_EQ(m_camera->InitCameraObject(&m_sink, nullptr), 0) << Log();
     ITarselConfigSettings* user = nullptr;
     ASSERT_EQ(sdk->GetSettings()->GetUserSettings(&user, false), 0);
-    EXPECT_EQ(user->SetBracketingParam(1), 0);
+    EXPECT_EQ(user->SetBracketingParam(kind), 0);
     EXPECT_EQ(user->SetBracketingNumPics(pictures), 0);
     user->Release();
   }
@@ -156,4 +161,37 @@ TEST_F(CanonBracketing, TheDefaultCameraStepsThroughWhatItListsAndARefusedStepSa
   ASSERT_EQ(m_camera->ObtainCapabilitiesFromCamera(&report), 0) << Log();
   Run(&last);
   EXPECT_EQ(m_pictures, Texts{refused + "exposure time 1/125\" (picture 1 of 3)."});
+}
+
+// A camera without biases that sets the aperture itself in Tv (2), or the
+// exposure time in Av (3), moves that value between pictures: the series
+// steps the other all the same and puts back only what it stepped.
+TEST_F(CanonBracketing, TheValueTheCameraSetsItselfMayMoveBetweenPicturesWithoutStoppingTheSeries) {
+  using Texts = std::vector<std::string>;
+  const struct {
+    int mode;
+    DWORD kind;
+    Texts pictures;
+    std::vector<std::uint32_t> after; // program mode, aperture, exposure time
+  } cases[] = {
+      {2, 1, {"1/125 sec|2.8 |0.0 ", "1/250 sec|4.0 |0.0 ", "1/500 sec|5.6 |0.0 "}, {2, 56, 120}},
+      {3, 2, {"1/250 sec|2.0 |0.0 ", "1/500 sec|2.8 |0.0 ", "1/30 sec|4.0 |0.0 "}, {3, 32, 104}},
+  };
+  QuietReport report;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("program mode " + std::to_string(c.mode));
+    const std::string config =
+        "[camera]\nfailing_lists = exposure_bias\nautomatic_moves = 1\nprogram_mode = " +
+        std::to_string(c.mode) + "\n";
+    m_camera.reset();
+    ReleaseCanonCDSdkWrapper();
+    OpenWith(config.c_str(), 3, c.kind);
+    ASSERT_EQ(m_camera->ObtainCapabilitiesFromCamera(&report), 0) << Log();
+    int last = -1;
+    Run(&last);
+    EXPECT_EQ(m_pictures, c.pictures) << Log();
+    std::vector<std::uint32_t> after(3);
+    ASSERT_EQ(m_camera->GetExposure(&after[0], &after[1], &after[2]), 0);
+    EXPECT_EQ(after, c.after);
+  }
 }
