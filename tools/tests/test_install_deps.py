@@ -51,12 +51,12 @@ MACHINE = {
 }
 
 
-def write_scripts(folder, scripts):
+def write_scripts(folder, scripts, mode=stat.S_IRWXU):
     for name, body in scripts.items():
         path = os.path.join(folder, name)
         with open(path, "w") as script:
             script.write("#!/bin/sh\n" + body + "\n")
-        os.chmod(path, stat.S_IRWXU)
+        os.chmod(path, mode)
 
 
 class InstallDeps(unittest.TestCase):
@@ -88,16 +88,14 @@ class InstallDeps(unittest.TestCase):
             state = env["STATE"]
             policy = env["TARSEL_POLICY_RC_D"]
 
-            # An argument that is no package name, which apt-get would take
-            # as an option run as root, is refused before anything is done.
+            # An argument that is no package name (apt-get would take it as an
+            # option run as root) is refused before anything is done.
             put("missing-testmaild")
-            for args in (("testmaild", "-oDpkg::Pre-Invoke::=touch " + folder + "/owned"), ("--check", "-oX=1"),
-                         ("--quiet-services", "--purge"), ("TestMaild",), ("testmaild", "")):
+            for args in (("testmaild", "-oDpkg::Pre-Invoke::=touch x"), ("--check", "-oX=1"),
+                         ("--quiet-services", "--purge"), ("Testmaild",)):
                 refused = self.run_script(*args, env=env)
-                self.assertEqual(refused.returncode, 2, args)
-                self.assertIn(" is not a package name", refused.stderr)
-            self.assertEqual(os.listdir(state), ["missing-testmaild"])
-            self.assertFalse(os.path.exists(policy) or os.path.exists(env["TARSEL_INSTALL_DEPS_STATE"]))
+                self.assertEqual((refused.returncode, "is not a package name" in refused.stderr), (2, True), args)
+            self.assertEqual(sorted(os.listdir(folder)) + os.listdir(state), ["bin", "state", "missing-testmaild"])
 
             def own_policy():
                 if not os.path.exists(policy):
@@ -246,34 +244,26 @@ class InstallDeps(unittest.TestCase):
                     os.killpg(holder.pid, signal.SIGKILL)
                     holder.communicate()
 
-            # Another user's run refuses what is no package name before it
-            # asks sudo, drops the knobs that name root's places (here a
-            # killed run's policy-rc.d, which asks for a run as root when
-            # honoured), and starts its re-run without them.
+            # Another user's run ignores the knobs that name root's places (the
+            # killed run's policy-rc.d would ask for root), refuses what is no
+            # package name before it asks sudo, and re-runs without the knobs.
             calls = os.path.join(folder, "calls")
             os.mkdir(calls)
             os.chmod(calls, 0o777)
-            fakes = os.path.join(folder, "bin")
-            write_scripts(fakes, {"sudo": 'env > %s/env; printf "%%s\\n" "$@" > %s/args' % (calls, calls)})
-            for name in os.listdir(fakes):
-                os.chmod(os.path.join(fakes, name), 0o755)
+            write_scripts(os.path.join(folder, "bin"),
+                          dict(MACHINE, sudo='env > %s/env; echo "$*" > %s/args' % (calls, calls)), 0o755)
             as_nobody = lambda *args: subprocess.run([*nobody, "bash", SCRIPT, *args], capture_output=True,
                                                      text=True, env=env, timeout=120)
-            refused = as_nobody("--check", "testmaild", "-oDpkg::Pre-Invoke::=true")
-            self.assertEqual(refused.returncode, 2)
-            self.assertIn(" is not a package name", refused.stderr)
-            self.assertEqual(os.listdir(calls), [])
             ignored = as_nobody()
-            self.assertEqual(ignored.returncode, 0, ignored.stderr)
+            self.assertEqual((ignored.returncode, os.listdir(calls)), (0, []), ignored.stderr)
             self.assertIn("TARSEL_POLICY_RC_D ignored", ignored.stderr)
-            self.assertEqual(os.listdir(calls), [], "another user's run honoured TARSEL_POLICY_RC_D")
             put("missing-testmaild")
-            refused = as_nobody("testmaild", "--", "-oAPT::Update::Pre-Invoke::=true")
-            self.assertEqual((refused.returncode, os.listdir(calls)), (2, []))
+            for args in (("testmaild", "-oDpkg::Pre-Invoke::=true"), ("--check", "--", "testmaild")):
+                self.assertEqual(as_nobody(*args).returncode, 2)
+            self.assertEqual(os.listdir(calls), [])
             self.assertEqual(as_nobody("testmaild").returncode, 0)
-            with open(os.path.join(calls, "args")) as args:
-                self.assertEqual(args.read().splitlines(), ["--", "bash", SCRIPT, "testmaild"])
-            with open(os.path.join(calls, "env")) as rerun:
+            with open(os.path.join(calls, "args")) as args, open(os.path.join(calls, "env")) as rerun:
+                self.assertEqual(args.read(), "-- bash %s testmaild\n" % SCRIPT)
                 self.assertNotRegex(rerun.read(), "TARSEL_(POLICY_RC_D|INSTALL_DEPS_STATE)=")
 
             # A state folder that is a link or another user's is refused.

@@ -54,16 +54,12 @@ protected:
     CanonSdkTest::TearDown();
   }
 
-  // A bias below 0: the stand-in's default camera.
-  void Open(int bias, DWORD pictures) {
+  // A bias below 0: the stand-in's default camera; `camera` instead, when given. `kind`: what a
+  // manual series varies (1 the exposure time, 2 the aperture).
+  void Open(int bias, DWORD pictures, const std::string& camera = {}, DWORD kind = 1) {
     char config[256];
     std::snprintf(config, sizeof config, kCamera, bias);
-    OpenWith(bias < 0 ? nullptr : config, pictures, 1);
-  }
-
-  // `kind`: what a manual series varies (1 the exposure time, 2 the aperture).
-  void OpenWith(const char* config, DWORD pictures, DWORD kind) {
-    UseCameras(config);
+    UseCameras(!camera.empty() ? camera.c_str() : bias < 0 ? nullptr : config);
     CConnectedCameras list;
     IBaseSDK_Wr* sdk = GetCanonCDSdkWrapper(new CTarselSettings);
     ASSERT_EQ(sdk->EnumerateCameras(nullptr, &list), 1);
@@ -163,35 +159,27 @@ TEST_F(CanonBracketing, TheDefaultCameraStepsThroughWhatItListsAndARefusedStepSa
   EXPECT_EQ(m_pictures, Texts{refused + "exposure time 1/125\" (picture 1 of 3)."});
 }
 
-// A camera without biases that sets the aperture itself in Tv (2), or the
-// exposure time in Av (3), moves that value between pictures: the series
-// steps the other all the same and puts back only what it stepped.
+// Without biases, a camera that sets the aperture itself in Tv (2), or the exposure time in Av
+// (3), moves it between pictures: the series steps the other all the same and puts back only that.
 TEST_F(CanonBracketing, TheValueTheCameraSetsItselfMayMoveBetweenPicturesWithoutStoppingTheSeries) {
   using Texts = std::vector<std::string>;
-  const struct {
-    int mode;
-    DWORD kind;
-    Texts pictures;
-    std::vector<std::uint32_t> after; // program mode, aperture, exposure time
-  } cases[] = {
-      {2, 1, {"1/125 sec|2.8 |0.0 ", "1/250 sec|4.0 |0.0 ", "1/500 sec|5.6 |0.0 "}, {2, 56, 120}},
-      {3, 2, {"1/250 sec|2.0 |0.0 ", "1/500 sec|2.8 |0.0 ", "1/30 sec|4.0 |0.0 "}, {3, 32, 104}},
-  };
+  using Exposure = std::vector<std::uint32_t>; // program mode, aperture, exposure time
   QuietReport report;
-  for (const auto& c : cases) {
-    SCOPED_TRACE("program mode " + std::to_string(c.mode));
-    const std::string config =
-        "[camera]\nfailing_lists = exposure_bias\nautomatic_moves = 1\nprogram_mode = " +
-        std::to_string(c.mode) + "\n";
+  for (const std::uint32_t mode : {2u, 3u}) {
     m_camera.reset();
     ReleaseCanonCDSdkWrapper();
-    OpenWith(config.c_str(), 3, c.kind);
+    Open(0, 3,
+         "[camera]\nfailing_lists = exposure_bias\nautomatic_moves = 1\nprogram_mode = " +
+             std::to_string(mode),
+         mode - 1);
     ASSERT_EQ(m_camera->ObtainCapabilitiesFromCamera(&report), 0) << Log();
     int last = -1;
     Run(&last);
-    EXPECT_EQ(m_pictures, c.pictures) << Log();
-    std::vector<std::uint32_t> after(3);
+    const Texts tv{"1/125 sec|2.8 |0.0 ", "1/250 sec|4.0 |0.0 ", "1/500 sec|5.6 |0.0 "};
+    const Texts av{"1/250 sec|2.0 |0.0 ", "1/500 sec|2.8 |0.0 ", "1/30 sec|4.0 |0.0 "};
+    EXPECT_EQ(m_pictures, mode == 2 ? tv : av) << Log();
+    Exposure after(3);
     ASSERT_EQ(m_camera->GetExposure(&after[0], &after[1], &after[2]), 0);
-    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(after, (mode == 2 ? Exposure{2, 56, 120} : Exposure{3, 32, 104}));
   }
 }
