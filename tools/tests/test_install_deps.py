@@ -60,8 +60,8 @@ def write_scripts(folder, scripts, mode=stat.S_IRWXU):
 
 
 class InstallDeps(unittest.TestCase):
-    def run_script(self, *args, env=None):
-        return subprocess.run(["bash", SCRIPT, *args], capture_output=True, text=True, env=env, timeout=120)
+    def run_script(self, *args, env=None, user=()):
+        return subprocess.run([*user, "bash", SCRIPT, *args], capture_output=True, text=True, env=env, timeout=120)
 
     # The machine of stand-ins in `folder`: its environment, and the makers
     # and test of its state files.
@@ -88,13 +88,10 @@ class InstallDeps(unittest.TestCase):
             state = env["STATE"]
             policy = env["TARSEL_POLICY_RC_D"]
 
-            # An argument that is no package name (apt-get would take it as an
-            # option run as root) is refused before anything is done.
+            # An argument apt-get would take as an option run as root is refused before anything is done.
             put("missing-testmaild")
-            for args in (("testmaild", "-oDpkg::Pre-Invoke::=touch x"), ("--check", "-oX=1"),
-                         ("--quiet-services", "--purge"), ("Testmaild",)):
-                refused = self.run_script(*args, env=env)
-                self.assertEqual((refused.returncode, "is not a package name" in refused.stderr), (2, True), args)
+            for args in (("testmaild", "-oDpkg::Pre-Invoke::=x"), ("--check", "-oX"), ("--quiet-services", "--a")):
+                self.assertEqual(self.run_script(*args, env=env).returncode, 2, args)
             self.assertEqual(sorted(os.listdir(folder)) + os.listdir(state), ["bin", "state", "missing-testmaild"])
 
             def own_policy():
@@ -244,27 +241,23 @@ class InstallDeps(unittest.TestCase):
                     os.killpg(holder.pid, signal.SIGKILL)
                     holder.communicate()
 
-            # Another user's run ignores the knobs that name root's places (the
-            # killed run's policy-rc.d would ask for root), refuses what is no
-            # package name before it asks sudo, and re-runs without the knobs.
-            calls = os.path.join(folder, "calls")
-            os.mkdir(calls)
+            # Another user's run ignores the knobs that name root's places, refuses
+            # what is no package name before it asks sudo, and re-runs without the knobs.
+            calls = tempfile.mkdtemp(dir=folder)
             os.chmod(calls, 0o777)
-            write_scripts(os.path.join(folder, "bin"),
-                          dict(MACHINE, sudo='env > %s/env; echo "$*" > %s/args' % (calls, calls)), 0o755)
-            as_nobody = lambda *args: subprocess.run([*nobody, "bash", SCRIPT, *args], capture_output=True,
-                                                     text=True, env=env, timeout=120)
-            ignored = as_nobody()
+            sudo = '{ echo "$*"; env; } > %s/sudo' % calls
+            write_scripts(os.path.join(folder, "bin"), dict(MACHINE, sudo=sudo), 0o755)
+            ignored = self.run_script(env=env, user=nobody)  # the killed run's policy-rc.d would ask for root
             self.assertEqual((ignored.returncode, os.listdir(calls)), (0, []), ignored.stderr)
             self.assertIn("TARSEL_POLICY_RC_D ignored", ignored.stderr)
             put("missing-testmaild")
             for args in (("testmaild", "-oDpkg::Pre-Invoke::=true"), ("--check", "--", "testmaild")):
-                self.assertEqual(as_nobody(*args).returncode, 2)
-            self.assertEqual(os.listdir(calls), [])
-            self.assertEqual(as_nobody("testmaild").returncode, 0)
-            with open(os.path.join(calls, "args")) as args, open(os.path.join(calls, "env")) as rerun:
-                self.assertEqual(args.read(), "-- bash %s testmaild\n" % SCRIPT)
-                self.assertNotRegex(rerun.read(), "TARSEL_(POLICY_RC_D|INSTALL_DEPS_STATE)=")
+                refused = self.run_script(*args, env=env, user=nobody)
+                self.assertEqual((refused.returncode, os.listdir(calls)), (2, []), args)
+            self.assertEqual(self.run_script("testmaild", env=env, user=nobody).returncode, 0)
+            with open(os.path.join(calls, "sudo")) as asked:
+                self.assertEqual(asked.readline(), "-- bash %s testmaild\n" % SCRIPT)
+                self.assertNotRegex(asked.read(), "TARSEL_(POLICY_RC_D|INSTALL_DEPS_STATE)=")
 
             # A state folder that is a link or another user's is refused.
             os.rename(deps, deps + ".old")

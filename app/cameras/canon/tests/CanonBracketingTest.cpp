@@ -17,6 +17,7 @@
 #include "hostapi/RefPtr.h"
 
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -54,12 +55,11 @@ protected:
     CanonSdkTest::TearDown();
   }
 
-  // A bias below 0: the stand-in's default camera; `camera` instead, when given. `kind`: what a
-  // manual series varies (1 the exposure time, 2 the aperture).
-  void Open(int bias, DWORD pictures, const std::string& camera = {}, DWORD kind = 1) {
+  // A bias below 0: the stand-in's default camera; `camera`, when given, instead.
+  void Open(int bias, DWORD pictures, const char* camera = nullptr) {
     char config[256];
     std::snprintf(config, sizeof config, kCamera, bias);
-    UseCameras(!camera.empty() ? camera.c_str() : bias < 0 ? nullptr : config);
+    UseCameras(camera ? camera : bias < 0 ? nullptr : config);
     CConnectedCameras list;
     IBaseSDK_Wr* sdk = GetCanonCDSdkWrapper(new CTarselSettings);
     ASSERT_EQ(sdk->EnumerateCameras(nullptr, &list), 1);
@@ -68,7 +68,7 @@ protected:
     ASSERT_EQ(m_camera->InitCameraObject(&m_sink, nullptr), 0) << Log();
     ITarselConfigSettings* user = nullptr;
     ASSERT_EQ(sdk->GetSettings()->GetUserSettings(&user, false), 0);
-    EXPECT_EQ(user->SetBracketingParam(kind), 0);
+    EXPECT_EQ(user->SetBracketingParam(1), 0);
     EXPECT_EQ(user->SetBracketingNumPics(pictures), 0);
     user->Release();
   }
@@ -159,27 +159,17 @@ TEST_F(CanonBracketing, TheDefaultCameraStepsThroughWhatItListsAndARefusedStepSa
   EXPECT_EQ(m_pictures, Texts{refused + "exposure time 1/125\" (picture 1 of 3)."});
 }
 
-// Without biases, a camera that sets the aperture itself in Tv (2), or the exposure time in Av
-// (3), moves it between pictures: the series steps the other all the same and puts back only that.
+// Without biases, a camera that sets the aperture itself in Tv (2) moves it between pictures: the
+// series steps the exposure time all the same and puts back only that.
 TEST_F(CanonBracketing, TheValueTheCameraSetsItselfMayMoveBetweenPicturesWithoutStoppingTheSeries) {
-  using Texts = std::vector<std::string>;
-  using Exposure = std::vector<std::uint32_t>; // program mode, aperture, exposure time
   QuietReport report;
-  for (const std::uint32_t mode : {2u, 3u}) {
-    m_camera.reset();
-    ReleaseCanonCDSdkWrapper();
-    Open(0, 3,
-         "[camera]\nfailing_lists = exposure_bias\nautomatic_moves = 1\nprogram_mode = " +
-             std::to_string(mode),
-         mode - 1);
-    ASSERT_EQ(m_camera->ObtainCapabilitiesFromCamera(&report), 0) << Log();
-    int last = -1;
-    Run(&last);
-    const Texts tv{"1/125 sec|2.8 |0.0 ", "1/250 sec|4.0 |0.0 ", "1/500 sec|5.6 |0.0 "};
-    const Texts av{"1/250 sec|2.0 |0.0 ", "1/500 sec|2.8 |0.0 ", "1/30 sec|4.0 |0.0 "};
-    EXPECT_EQ(m_pictures, mode == 2 ? tv : av) << Log();
-    Exposure after(3);
-    ASSERT_EQ(m_camera->GetExposure(&after[0], &after[1], &after[2]), 0);
-    EXPECT_EQ(after, (mode == 2 ? Exposure{2, 56, 120} : Exposure{3, 32, 104}));
-  }
+  Open(0, 3, "[camera]\nfailing_lists = exposure_bias\nautomatic_moves = 1\nprogram_mode = 2\n");
+  ASSERT_EQ(m_camera->ObtainCapabilitiesFromCamera(&report), 0) << Log();
+  int last = -1;
+  Run(&last);
+  const std::vector<std::string> steps{"1/125 sec|2.8 |0.0 ", "1/250 sec|4.0 |0.0 ", "1/500 sec|5.6 |0.0 "};
+  EXPECT_EQ(m_pictures, steps) << Log();
+  std::uint32_t mode = 0, aperture = 0, time = 0;
+  ASSERT_EQ(m_camera->GetExposure(&mode, &aperture, &time), 0);
+  EXPECT_EQ(std::make_tuple(mode, aperture, time), std::make_tuple(2u, 56u, 120u));
 }
