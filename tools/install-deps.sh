@@ -24,7 +24,11 @@
 # every package a run of this script installed, so that --check looks only
 # at those: a service the machine had before is none of the script's.
 # TARSEL_POLICY_RC_D and TARSEL_INSTALL_DEPS_STATE name other places for the
-# policy-rc.d and the state folder (the script's tests).
+# policy-rc.d and the state folder (the script's tests); they are honoured
+# only in a run started as root, and the re-run through sudo gets none of
+# them. Every argument after the mode is a package name, checked in every
+# run (another user's and root's alike) before anything else: an argument
+# that apt-get would read as an option would run as root.
 # Usage: tools/install-deps.sh [extra package ...]
 #        tools/install-deps.sh --check [package ...]
 #                                          lists the services, enabled or
@@ -52,8 +56,33 @@ packages=(
   xvfb openbox x11-utils
 )
 
+# Debian's package names, with an optional architecture; the letters are
+# spelt out, as a range would take other letters in some locales.
+alnum=abcdefghijklmnopqrstuvwxyz0123456789
+package_name="^[$alnum][$alnum+.-]*(:[$alnum][$alnum-]*)?\$"
+mode=
+case ${1-} in --check | --quiet-services) mode=$1 && shift ;; esac
+for argument in "$@"; do
+  if ! [[ $argument =~ $package_name ]]; then
+    printf 'tools/install-deps.sh: %q is not a package name (lower-case letters, digits, + . -, an optional :arch)\n' \
+      "$argument" >&2
+    exit 2
+  fi
+done
+
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# Another user's run drops the script's knobs, so that its re-run through
+# sudo gets none of them whatever sudo's rules keep: they name places in
+# which root writes and deletes.
+if [ "$(id -u)" -ne 0 ]; then
+  for knob in TARSEL_POLICY_RC_D TARSEL_INSTALL_DEPS_STATE; do
+    if [ -n "${!knob+set}" ]; then
+      echo "tools/install-deps.sh: $knob ignored: it is honoured only in a run started as root" >&2
+      unset "$knob"
+    fi
+  done
+fi
 systemd_runs() { [ -d /run/systemd/system ]; }
 
 # Whether the package is installed.
@@ -185,9 +214,8 @@ hold_lock() {
   echo "$this_run" >"$lock_file"
 }
 
-case ${1-} in
+case $mode in
 --check)
-  shift
   ours=$(recorded)
   # shellcheck disable=SC2086 # a list of package names
   [ $# -eq 0 ] || ours=$(grep -xF -f <(printf '%s\n' "$@") <<<"$ours" || true)
@@ -201,7 +229,6 @@ case ${1-} in
   exit 0
   ;;
 --quiet-services)
-  shift
   quiet_services "$@"
   exit 0
   ;;
@@ -256,7 +283,7 @@ if [ ! -e "$policy" ]; then
 fi
 result=0
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends -- "${missing[@]}" ||
   result=$?
 # What the run enabled or started, also when apt-get failed half-way.
 while read -r service state; do

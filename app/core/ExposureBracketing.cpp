@@ -155,16 +155,21 @@ HRESULT CExposureBracketing::ApplyCurrentStep() {
   try {
     if (!m_manual)
       SetExposureBias(row.id);
-    else if (m_kind == kVaryExposureTime)
-      SetExposure({m_saved.programMode, m_saved.aperture, row.id});
     else
-      SetExposure({m_saved.programMode, row.id, m_saved.exposureTime});
+      SetSteppedValue(m_saved.programMode, m_kind, row.id);
   } catch (const _brantel_take_error& error) {
     m_refusal = "The bracketing step was refused: " + StepText(row.label) + " (picture " +
                 std::to_string(m_currentStep + 1) + " of " + std::to_string(m_stepCount) + ").";
     throw _brantel_take_error(error.Error(), m_refusal.c_str());
   }
   return 0;
+}
+
+void CExposureBracketing::SetSteppedValue(std::int32_t programMode, std::int32_t kind, std::int32_t value) {
+  Exposure exposure = m_saved;
+  exposure.programMode = programMode;
+  (kind == kVaryExposureTime ? exposure.exposureTime : exposure.aperture) = value;
+  SetExposure(exposure);
 }
 
 std::string CExposureBracketing::StepText(const std::string& label) const {
@@ -181,7 +186,8 @@ HRESULT CExposureBracketing::RestoreSettings() {
   if (!m_changed)
     return 0;
   if (m_manual)
-    SetExposure(m_saved);
+    SetSteppedValue(m_saved.programMode, m_kind,
+                    m_kind == kVaryExposureTime ? m_saved.exposureTime : m_saved.aperture);
   else
     SetExposureBias(m_savedBias);
   m_changed = false;

@@ -68,7 +68,7 @@ public:
   // A value the camera refuses is thrown with the camera's code and the
   // text of GetStepRefusal as its explanation.
   HRESULT ApplyCurrentStep();
-  // Puts back what PrepareSeries read, when a step changed it. Returns 0.
+  // Puts back the value a step changed, as PrepareSeries read it. Returns 0.
   HRESULT RestoreSettings();
 
 protected:
@@ -85,6 +85,11 @@ protected:
   virtual void DisConnect() = 0;
   virtual Exposure GetExposure() = 0;
   virtual void SetExposure(const Exposure& exposure) = 0;
+  // Sends the one value a manual-mode step or the restore changes: `value`
+  // for the exposure time or the aperture (`kind`), in `programMode`. By
+  // default the block the series read at its start with that value in it; a
+  // camera that sets the other value itself sends that one as it has it now.
+  virtual void SetSteppedValue(std::int32_t programMode, std::int32_t kind, std::int32_t value);
   virtual std::int32_t GetExposureBias() = 0;
   virtual void SetExposureBias(std::int32_t bias) = 0;
   // The effective table of the named capability ("ExposureTime",

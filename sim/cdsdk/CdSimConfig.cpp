@@ -142,6 +142,9 @@ std::map<std::string, CameraSetter> cameraKeys() {
   };
   keys["aperture_bound"] = [](CameraConfig& c, const std::string& v) { c.apertureBound = number16(v); };
   keys["af_lock"] = [](CameraConfig& c, const std::string& v) { c.afLockSupported = number(v, 1) != 0; };
+  keys["automatic_moves"] = [](CameraConfig& c, const std::string& v) {
+    c.automaticMoves = number(v, 1) != 0;
+  };
   keys["resolutions"] = [](CameraConfig& c, const std::string& v) {
     c.resolutions.clear();
     for (const auto& part : split(v, ',')) {

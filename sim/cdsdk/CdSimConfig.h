@@ -73,6 +73,10 @@ struct CameraConfig {
   ImageFormatConfig imageFormat{3, 0};
   std::uint32_t zoom = 0;
   bool afLockSupported = true;
+  // After each release, the value the program mode leaves to the camera
+  // (the aperture in mode 2, the exposure time in mode 3) moves to the next
+  // one its list holds, as a camera metering a changing scene does.
+  bool automaticMoves = false;
   std::vector<std::uint32_t> kind2Items{0x20};
   std::vector<std::uint32_t> kind10Items{0x10, 0x20, 0x50};
   int jpegQuality = 85;

@@ -3,8 +3,10 @@
 #include "sim/cdsdk/CdSimCall.h"
 #include "sim/cdsdk/CdSimEntries.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace tarsel::cdsim {
 namespace {
@@ -115,6 +117,20 @@ struct ReleasePlan {
   u32 number = 0;
 };
 
+// With `automatic_moves`, the value the program mode leaves to the camera
+// goes to the next one of its list (after the last, the first).
+void moveAutomaticValue(Camera& camera) {
+  const u16 mode = camera.value(ValueList::ProgramMode);
+  if (!camera.config.automaticMoves || (mode != 2 && mode != 3))
+    return;
+  const ValueList list = mode == 2 ? ValueList::Aperture : ValueList::ExposureTime;
+  const std::vector<u16>& values = camera.values(list);
+  if (values.empty())
+    return;
+  const auto at = std::find(values.begin(), values.end(), camera.value(list));
+  camera.value(list) = at == values.end() || at + 1 == values.end() ? values.front() : *(at + 1);
+}
+
 ReleasePlan planRelease(Camera& camera) {
   const CameraConfig& c = camera.config;
   ReleasePlan plan;
@@ -144,6 +160,7 @@ ReleasePlan planRelease(Camera& camera) {
   p.apertureCode = camera.value(ValueList::Aperture);
   p.exposureTimeCode = camera.value(ValueList::ExposureTime);
   p.exposureBiasCode = camera.value(ValueList::ExposureBias);
+  moveAutomaticValue(camera);
   return plan;
 }
 

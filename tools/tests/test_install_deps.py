@@ -51,17 +51,17 @@ MACHINE = {
 }
 
 
-def write_scripts(folder, scripts):
+def write_scripts(folder, scripts, mode=stat.S_IRWXU):
     for name, body in scripts.items():
         path = os.path.join(folder, name)
         with open(path, "w") as script:
             script.write("#!/bin/sh\n" + body + "\n")
-        os.chmod(path, stat.S_IRWXU)
+        os.chmod(path, mode)
 
 
 class InstallDeps(unittest.TestCase):
-    def run_script(self, *args, env=None):
-        return subprocess.run(["bash", SCRIPT, *args], capture_output=True, text=True, env=env, timeout=120)
+    def run_script(self, *args, env=None, user=()):
+        return subprocess.run([*user, "bash", SCRIPT, *args], capture_output=True, text=True, env=env, timeout=120)
 
     # The machine of stand-ins in `folder`: its environment, and the makers
     # and test of its state files.
@@ -81,11 +81,18 @@ class InstallDeps(unittest.TestCase):
 
         return env, put, lambda name: os.path.exists(os.path.join(state, name))
 
+    @unittest.skipUnless(os.geteuid() == 0, "the script takes the test's places only in a run started as root")
     def test_an_install_quiets_only_what_it_enabled_also_after_a_killed_run(self):
         with tempfile.TemporaryDirectory() as folder:
             env, put, has = self.machine(folder)
             state = env["STATE"]
             policy = env["TARSEL_POLICY_RC_D"]
+
+            # An argument apt-get would take as an option run as root is refused before anything is done.
+            put("missing-testmaild")
+            for args in (("testmaild", "-oDpkg::Pre-Invoke::=x"), ("--check", "-oX"), ("--quiet-services", "--a")):
+                self.assertEqual(self.run_script(*args, env=env).returncode, 2, args)
+            self.assertEqual(sorted(os.listdir(folder)) + os.listdir(state), ["bin", "state", "missing-testmaild"])
 
             def own_policy():
                 if not os.path.exists(policy):
@@ -233,6 +240,24 @@ class InstallDeps(unittest.TestCase):
                 for holder in holders:
                     os.killpg(holder.pid, signal.SIGKILL)
                     holder.communicate()
+
+            # Another user's run ignores the knobs that name root's places, refuses
+            # what is no package name before it asks sudo, and re-runs without the knobs.
+            calls = tempfile.mkdtemp(dir=folder)
+            os.chmod(calls, 0o777)
+            sudo = '{ echo "$*"; env; } > %s/sudo' % calls
+            write_scripts(os.path.join(folder, "bin"), dict(MACHINE, sudo=sudo), 0o755)
+            ignored = self.run_script(env=env, user=nobody)  # the killed run's policy-rc.d would ask for root
+            self.assertEqual((ignored.returncode, os.listdir(calls)), (0, []), ignored.stderr)
+            self.assertIn("TARSEL_POLICY_RC_D ignored", ignored.stderr)
+            put("missing-testmaild")
+            for args in (("testmaild", "-oDpkg::Pre-Invoke::=true"), ("--check", "--", "testmaild")):
+                refused = self.run_script(*args, env=env, user=nobody)
+                self.assertEqual((refused.returncode, os.listdir(calls)), (2, []), args)
+            self.assertEqual(self.run_script("testmaild", env=env, user=nobody).returncode, 0)
+            with open(os.path.join(calls, "sudo")) as asked:
+                self.assertEqual(asked.readline(), "-- bash %s testmaild\n" % SCRIPT)
+                self.assertNotRegex(asked.read(), "TARSEL_(POLICY_RC_D|INSTALL_DEPS_STATE)=")
 
             # A state folder that is a link or another user's is refused.
             os.rename(deps, deps + ".old")

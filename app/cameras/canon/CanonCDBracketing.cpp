@@ -17,6 +17,14 @@ void CCanonCD_Bracketing::SetExposure(const Exposure& exposure) {
   m_camera->SetExposure(exposure.programMode, exposure.aperture, exposure.exposureTime);
 }
 
+void CCanonCD_Bracketing::SetSteppedValue(std::int32_t programMode, std::int32_t kind, std::int32_t value) {
+  // The series holds the camera's lock: no other call comes between the read and the send.
+  Exposure exposure = GetExposure();
+  exposure.programMode = programMode;
+  (kind == kVaryExposureTime ? exposure.exposureTime : exposure.aperture) = value;
+  SetExposure(exposure);
+}
+
 std::int32_t CCanonCD_Bracketing::GetExposureBias() {
   return m_camera->GetExposureBias();
 }

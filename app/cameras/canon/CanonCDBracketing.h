@@ -5,6 +5,9 @@
 // capability table (its model file's, else the family's defaults) that the
 // camera lists at the series' start, as a camera refuses a value it does
 // not list; a camera that gives no list steps through the table itself.
+// A step or the restore sends only the value stepped: the other one is sent
+// as the camera has it then, since in Tv (Av) the camera sets the aperture
+// (exposure time) itself and may have moved it since the series' start.
 // The camera owns it; its lock is the camera's. Connecting is not needed:
 // the camera stays in remote-release mode while it is in use.
 #pragma once
@@ -23,6 +26,7 @@ protected:
   void DisConnect() override {}
   Exposure GetExposure() override;
   void SetExposure(const Exposure& exposure) override;
+  void SetSteppedValue(std::int32_t programMode, std::int32_t kind, std::int32_t value) override;
   std::int32_t GetExposureBias() override;
   void SetExposureBias(std::int32_t bias) override;
   const tarsel::core::CapabilityValue* GetValueTable(const char* name) override;

@@ -17,6 +17,7 @@
 #include "hostapi/RefPtr.h"
 
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -54,11 +55,11 @@ protected:
     CanonSdkTest::TearDown();
   }
 
-  // A bias below 0: the stand-in's default camera.
-  void Open(int bias, DWORD pictures) {
+  // A bias below 0: the stand-in's default camera; `camera`, when given, instead.
+  void Open(int bias, DWORD pictures, const char* camera = nullptr) {
     char config[256];
     std::snprintf(config, sizeof config, kCamera, bias);
-    UseCameras(bias < 0 ? nullptr : config);
+    UseCameras(camera ? camera : bias < 0 ? nullptr : config);
     CConnectedCameras list;
     IBaseSDK_Wr* sdk = GetCanonCDSdkWrapper(new CTarselSettings);
     ASSERT_EQ(sdk->EnumerateCameras(nullptr, &list), 1);
@@ -156,4 +157,19 @@ TEST_F(CanonBracketing, TheDefaultCameraStepsThroughWhatItListsAndARefusedStepSa
   ASSERT_EQ(m_camera->ObtainCapabilitiesFromCamera(&report), 0) << Log();
   Run(&last);
   EXPECT_EQ(m_pictures, Texts{refused + "exposure time 1/125\" (picture 1 of 3)."});
+}
+
+// Without biases, a camera that sets the aperture itself in Tv (2) moves it between pictures: the
+// series steps the exposure time all the same and puts back only that.
+TEST_F(CanonBracketing, TheValueTheCameraSetsItselfMayMoveBetweenPicturesWithoutStoppingTheSeries) {
+  QuietReport report;
+  Open(0, 3, "[camera]\nfailing_lists = exposure_bias\nautomatic_moves = 1\nprogram_mode = 2\n");
+  ASSERT_EQ(m_camera->ObtainCapabilitiesFromCamera(&report), 0) << Log();
+  int last = -1;
+  Run(&last);
+  const std::vector<std::string> steps{"1/125 sec|2.8 |0.0 ", "1/250 sec|4.0 |0.0 ", "1/500 sec|5.6 |0.0 "};
+  EXPECT_EQ(m_pictures, steps) << Log();
+  std::uint32_t mode = 0, aperture = 0, time = 0;
+  ASSERT_EQ(m_camera->GetExposure(&mode, &aperture, &time), 0);
+  EXPECT_EQ(std::make_tuple(mode, aperture, time), std::make_tuple(2u, 56u, 120u));
 }
