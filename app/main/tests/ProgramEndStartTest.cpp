@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,13 +52,17 @@ public:
     tarsel::test::writeFile(rescueFolder() + "/.rescued-not-told/" + name, writer + "\n10\n");
   }
 
-  // How often the log holds `text`.
-  std::size_t timesLogged(const std::string& text) const {
-    const std::string all = log();
-    std::size_t count = 0;
-    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-      ++count;
-    return count;
+  // Whether the log holds `text` `times` times before `program` ends, within the patience.
+  bool logs(const std::string& text, Child& program, std::size_t times = 1) const {
+    const auto count = [&] {
+      const std::string all = log();
+      std::size_t found = 0;
+      for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+        ++found;
+      return found;
+    };
+    waitUntil([&] { return count() >= times || program.waitFor(0ms); }, kPatience);
+    return count() == times;
   }
 
 private:
@@ -97,8 +101,7 @@ TEST(ProgramStart, AStartEndedBeforeItsNoticeWasShownLeavesItToTheNextStart) {
   for (std::size_t start = 1; start <= 2; ++start) {
     Child tarsel(run.program());
     ASSERT_TRUE(tarsel.started());
-    ASSERT_TRUE(waitUntil([&] { return run.timesLogged(notice) == start || tarsel.waitFor(0ms); }, kPatience))
-        << run.log();
+    ASSERT_TRUE(run.logs(notice, tarsel, start)) << run.log();
     // Nobody answers: the request closes the question and the program.
     tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
     EXPECT_TRUE(std::filesystem::exists(run.rescueFolder() + "/.rescued-not-told/Earlier0001.JPG"));
@@ -132,18 +135,13 @@ TEST(ProgramStart, AProgramInAnotherPidNamespaceTakesNothingOfAWriterThatMayStil
     Child sandbox(sandboxed, {"TARSEL_REMOTE_MAILSLOT=Tarsel-sandboxed-" + std::to_string(::getpid()),
                               "TARSEL_REMOTE_PORT=" + std::to_string(20000 + (::getpid() + 15000) % 30000)});
     ASSERT_TRUE(sandbox.started());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          return run.log().find("in the folder \"" + run.secondFolder() + "\"") != std::string::npos ||
-                 sandbox.waitFor(0ms);
-        },
-        kPatience))
-        << run.log();
+    ASSERT_TRUE(run.logs("in the folder \"" + run.secondFolder() + "\"", sandbox)) << run.log();
     EXPECT_EQ(run.log().find(run.rescueFolder() + "\""), std::string::npos) << run.log();
     // The program as this namespace numbers it, which the request ends once unshare is gone.
     const std::string id = std::to_string(sandbox.pid());
-    const pid_t program =
-        std::atoi(tarsel::test::readFile("/proc/" + id + "/task/" + id + "/children").c_str());
+    const std::string children = tarsel::test::readFile("/proc/" + id + "/task/" + id + "/children");
+    pid_t program = 0;
+    std::from_chars(children.data(), children.data() + children.size(), program);
     ASSERT_GT(program, 0);
     ASSERT_TRUE(sandbox.signal(SIGKILL));
     ASSERT_TRUE(sandbox.waitFor(kPatience).has_value());
@@ -157,13 +155,7 @@ TEST(ProgramStart, AProgramInAnotherPidNamespaceTakesNothingOfAWriterThatMayStil
   ASSERT_TRUE(writer.waitFor(kPatience).has_value());
   Child tarsel(run.program());
   ASSERT_TRUE(tarsel.started());
-  EXPECT_TRUE(waitUntil(
-      [&] {
-        return run.log().find("2 in the folder \"" + run.rescueFolder() + "\"") != std::string::npos ||
-               tarsel.waitFor(0ms);
-      },
-      kPatience))
-      << run.log();
+  EXPECT_TRUE(run.logs("2 in the folder \"" + run.rescueFolder() + "\"", tarsel)) << run.log();
   tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
 }
 
