@@ -64,14 +64,13 @@ class CheckSkips(unittest.TestCase):
         self.assertEqual(check_skips.problems(junit(), {}), ["no test ran"])
         self.assertTrue(check_skips.read_expected(os.path.join(TOOLS, "expected-skips.txt")))
 
-        # A mount or namespace the test may not make, whoever runs it: as the stand-in unshare says.
+        # A mount the test may not make, whoever runs it: as the stand-in unshare says.
         with tempfile.TemporaryDirectory() as folder, unittest.mock.patch.dict(
                 os.environ, PATH=folder + os.pathsep + os.environ["PATH"]):
             for says, holds in (("exit 1", True), ("exit 0", False)):
                 write(os.path.join(folder, "unshare"), "#!/bin/sh\n%s\n" % says)
                 os.chmod(os.path.join(folder, "unshare"), 0o755)
-                for condition in ("cannot-mount", "cannot-unshare-pid"):
-                    self.assertEqual(check_skips.condition_holds(condition), holds, says + " " + condition)
+                self.assertEqual(check_skips.condition_holds("cannot-mount"), holds, says)
 
 
 class WholePrograms(unittest.TestCase):

@@ -1,9 +1,5 @@
-// What a start tells of the pictures an earlier run left in the rescue
-// folder: a start that ends before its notice was shown (a termination
-// request during its question) leaves it to the next start; a program in
-// another process-id namespace on the same home (a sandbox) takes nothing of
-// a writer that may still run, and once that writer is gone a start tells
-// its copies.
+// A program in another process-id namespace (a sandbox on the same home) takes nothing of a writer that
+// may still run, whose copies a start tells once it is gone; a notice nobody answered waits for the next.
 #include "EndToEndSupport.h"
 
 #include "platform/TemporaryFileName.h"
@@ -14,6 +10,7 @@
 #include <charconv>
 #include <csignal>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -23,139 +20,79 @@ namespace {
 
 using namespace std::chrono_literals;
 using tarsel::endtoend::Child;
-using tarsel::endtoend::waitUntil;
 
-constexpr auto kPatience = 30s;
-
-// The program in a home of the test's own (settings, data and documents
-// folders, second rescue place), without cameras.
-class RescueStart {
-public:
-  RescueStart()
-      : m_home("HOME", m_folder.path()), m_config("XDG_CONFIG_HOME", m_folder.file(".config")),
-        m_data("XDG_DATA_HOME", m_folder.file("data")),
-        m_registry("TARSEL_REGISTRY_DIR", m_folder.file("registry")),
-        m_second("TARSEL_RESCUE_SECOND_PLACE", m_folder.file("second")),
-        m_canon("CDSIM_CONFIG", m_folder.file("canon.ini")) {
-    tarsel::test::writeFile(m_folder.file("canon.ini"), "[sdk]\n");
-    std::filesystem::create_directories(rescueFolder() + "/.rescued-not-told");
-  }
-
-  std::string rescueFolder() const { return m_folder.file("data/Tarsel/Rescued pictures"); }
-  std::string secondFolder() const { return m_folder.file("second/Rescued pictures"); }
-  std::string log() const { return tarsel::test::readFile(m_folder.file("Documents/Tarsel/ErrorLog.txt")); }
-  std::string program() const { return tarsel::test::binDir() + "/Tarsel"; }
-
-  // A picture in the rescue folder whose mark names `writer`.
-  void leave(const std::string& name, const std::string& writer) const {
-    tarsel::test::writeFile(rescueFolder() + "/" + name, "\xFF\xD8 left \xFF\xD9");
-    tarsel::test::writeFile(rescueFolder() + "/.rescued-not-told/" + name, writer + "\n10\n");
-  }
-
-  // Whether the log holds `text` `times` times before `program` ends, within the patience.
-  bool logs(const std::string& text, Child& program, std::size_t times = 1) const {
-    const auto count = [&] {
-      const std::string all = log();
-      std::size_t found = 0;
-      for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-        ++found;
-      return found;
-    };
-    waitUntil([&] { return count() >= times || program.waitFor(0ms); }, kPatience);
-    return count() == times;
-  }
-
-private:
-  tarsel::endtoend::OffscreenRun m_offscreen;
-  tarsel::test::TempDir m_folder;
-  tarsel::test::ScopedEnv m_home;
-  tarsel::test::ScopedEnv m_config;
-  tarsel::test::ScopedEnv m_data;
-  tarsel::test::ScopedEnv m_registry;
-  tarsel::test::ScopedEnv m_second;
-  tarsel::test::ScopedEnv m_canon;
-};
-
-// `unshare` that runs the program as the first process of a process-id
-// namespace of its own with its own /proc (as root, else mapped to root),
-// which the namespace's end follows when the unshare process is killed.
-std::vector<std::string> inOwnPidNamespace() {
+// unshare running what follows first in a process-id namespace with its own
+// /proc (as root, else mapped to root); its end sends the program SIGTERM.
+std::vector<std::string> inOwnPidNamespace(const std::string& what) {
   std::vector<std::string> argv = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child=SIGTERM"};
   if (::geteuid() != 0)
     argv.push_back("--map-root-user");
+  argv.push_back(what);
   return argv;
 }
 
-bool mayUnsharePids() {
-  std::vector<std::string> argv = inOwnPidNamespace();
-  argv.push_back("true");
-  return tarsel::test::runProgram(argv).exitCode == 0;
-}
-
-TEST(ProgramStart, AStartEndedBeforeItsNoticeWasShownLeavesItToTheNextStart) {
-  RescueStart run;
-  run.leave("Earlier0001.JPG", tarsel::platform::temporaryMachine() + " 4194304 1");
-  const std::string notice =
-      "1 picture that was not saved when Tarsel ended last time is waiting in the folder \"" +
-      run.rescueFolder() + "\"";
-  for (std::size_t start = 1; start <= 2; ++start) {
-    Child tarsel(run.program());
-    ASSERT_TRUE(tarsel.started());
-    ASSERT_TRUE(run.logs(notice, tarsel, start)) << run.log();
-    // Nobody answers: the request closes the question and the program.
-    tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
-    EXPECT_TRUE(std::filesystem::exists(run.rescueFolder() + "/.rescued-not-told/Earlier0001.JPG"));
-  }
-  EXPECT_TRUE(std::filesystem::exists(run.rescueFolder() + "/Earlier0001.JPG"));
-}
-
-TEST(ProgramStart, AProgramInAnotherPidNamespaceTakesNothingOfAWriterThatMayStillRun) {
-  if (!mayUnsharePids())
+TEST(ProgramStart, AProgramInAnotherPidNamespaceTakesNothingOfAWriterThatMayStillRunNorAnUnansweredNotice) {
+  if (tarsel::test::runProgram(inOwnPidNamespace("true")).exitCode != 0)
     GTEST_SKIP() << "this user may not make a process-id namespace with its own /proc";
-  RescueStart run;
-  // A writer that runs: a picture with its mark, and a temporary copy (its last change after the writer's
-  // start).
+  // The program without cameras in a home of the test's own.
+  const tarsel::endtoend::OffscreenRun offscreen;
+  const tarsel::test::TempDir home;
+  std::list<tarsel::test::ScopedEnv> environment;
+  for (const auto& [name, path] : {std::pair{"HOME", ""},
+                                   {"XDG_CONFIG_HOME", ".config"},
+                                   {"XDG_DATA_HOME", "data"},
+                                   {"TARSEL_REGISTRY_DIR", "registry"},
+                                   {"TARSEL_RESCUE_SECOND_PLACE", "second"},
+                                   {"CDSIM_CONFIG", "canon.ini"}})
+    environment.emplace_back(name, home.file(path));
+  tarsel::test::writeFile(home.file("canon.ini"), "[sdk]\n");
+  const std::string program = tarsel::test::binDir() + "/Tarsel";
+  const std::string rescue = home.file("data/Tarsel/Rescued pictures");
+  const std::string second = home.file("second/Rescued pictures");
+  const auto logs = [&](const std::string& text, Child& tarsel) {
+    const auto found = [&] {
+      return tarsel::test::readFile(home.file("Documents/Tarsel/ErrorLog.txt")).find(text);
+    };
+    tarsel::endtoend::waitUntil([&] { return found() != std::string::npos || tarsel.waitFor(0ms); }, 30s);
+    return found() != std::string::npos;
+  };
+
+  // A writer that runs: a picture with its mark, a temporary copy, both changed after it started.
   Child writer(std::vector<std::string>{"sleep", "600"});
-  ASSERT_TRUE(writer.started());
   const std::string machine = tarsel::platform::temporaryMachine();
   const std::string pid = std::to_string(writer.pid());
-  run.leave("Live0001.JPG", machine + " " + pid + " 0");
-  const std::string temporary =
-      run.rescueFolder() + "/.Live0002.JPG.tarsel-" + machine + "-" + pid + "-0-0.tmp";
+  std::filesystem::create_directories(rescue + "/.rescued-not-told");
+  tarsel::test::writeFile(rescue + "/Live0001.JPG", "\xFF\xD8 in hand \xFF\xD9");
+  tarsel::test::writeFile(rescue + "/.rescued-not-told/Live0001.JPG", machine + " " + pid + " 0\n10\n");
+  const std::string temporary = rescue + "/.Live0002.JPG.tarsel-" + machine + "-" + pid + "-0-0.tmp";
   tarsel::test::writeFile(temporary, "\xFF\xD8 in hand \xFF\xD9");
-  // The sandboxed start tells only what an older version left in the second place.
-  std::filesystem::create_directories(run.secondFolder());
-  std::filesystem::permissions(run.secondFolder() + "/..", std::filesystem::perms::owner_all);
-  std::filesystem::permissions(run.secondFolder(), std::filesystem::perms::owner_all);
-  tarsel::test::writeFile(run.secondFolder() + "/Older.JPG", "an older version's");
-  tarsel::test::writeFile(run.secondFolder() + "/.not-told", "");
-  std::vector<std::string> sandboxed = inOwnPidNamespace();
-  sandboxed.push_back(run.program());
+  // What an older version left in the second place is all the sandboxed start tells.
+  std::filesystem::create_directories(second);
+  tarsel::test::writeFile(second + "/Older.JPG", "an older version's");
+  tarsel::test::writeFile(second + "/.not-told", "");
   {
-    Child sandbox(sandboxed, {"TARSEL_REMOTE_MAILSLOT=Tarsel-sandboxed-" + std::to_string(::getpid()),
-                              "TARSEL_REMOTE_PORT=" + std::to_string(20000 + (::getpid() + 15000) % 30000)});
-    ASSERT_TRUE(sandbox.started());
-    ASSERT_TRUE(run.logs("in the folder \"" + run.secondFolder() + "\"", sandbox)) << run.log();
-    EXPECT_EQ(run.log().find(run.rescueFolder() + "\""), std::string::npos) << run.log();
+    Child sandbox(inOwnPidNamespace(program),
+                  {"TARSEL_REMOTE_MAILSLOT=Tarsel-sandboxed-" + std::to_string(::getpid()),
+                   "TARSEL_REMOTE_PORT=" + std::to_string(20000 + (::getpid() + 15000) % 30000)});
+    ASSERT_TRUE(logs("1 picture that was not saved when Tarsel ended last time is waiting in the folder \"" +
+                         second + "\".",
+                     sandbox));
     // The program as this namespace numbers it, which the request ends once unshare is gone.
     const std::string id = std::to_string(sandbox.pid());
     const std::string children = tarsel::test::readFile("/proc/" + id + "/task/" + id + "/children");
-    pid_t program = 0;
-    std::from_chars(children.data(), children.data() + children.size(), program);
-    ASSERT_GT(program, 0);
-    ASSERT_TRUE(sandbox.signal(SIGKILL));
-    ASSERT_TRUE(sandbox.waitFor(kPatience).has_value());
-    EXPECT_TRUE(waitUntil([&] { return ::kill(program, 0) != 0; }, kPatience));
+    pid_t sandboxed = 0;
+    std::from_chars(children.data(), children.data() + children.size(), sandboxed);
+    ASSERT_TRUE(sandboxed > 0 && sandbox.signal(SIGKILL) && sandbox.waitFor(30s));
+    EXPECT_TRUE(tarsel::endtoend::waitUntil([&] { return ::kill(sandboxed, 0) != 0; }, 30s));
   }
-  EXPECT_TRUE(std::filesystem::exists(run.rescueFolder() + "/.rescued-not-told/Live0001.JPG"));
-  EXPECT_TRUE(std::filesystem::exists(temporary));
+  EXPECT_TRUE(std::filesystem::exists(rescue + "/.rescued-not-told/Live0001.JPG") &&
+              std::filesystem::exists(temporary));
 
-  // Once the writer is gone, a start tells both.
-  ASSERT_TRUE(writer.signal(SIGKILL));
-  ASSERT_TRUE(writer.waitFor(kPatience).has_value());
-  Child tarsel(run.program());
-  ASSERT_TRUE(tarsel.started());
-  EXPECT_TRUE(run.logs("2 in the folder \"" + run.rescueFolder() + "\"", tarsel)) << run.log();
+  // Once the writer is gone, a start tells both, and the notice nobody answered again.
+  ASSERT_TRUE(writer.signal(SIGKILL) && writer.waitFor(30s));
+  Child tarsel(program);
+  EXPECT_TRUE(
+      logs("waiting: 2 in the folder \"" + rescue + "\" and 1 in the folder \"" + second + "\".", tarsel));
   tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
 }
 

@@ -172,8 +172,7 @@ public:
   void expectNextStartNames(const std::string& place) {
     Child again(command(), environment());
     ASSERT_TRUE(again.started());
-    // A new notice: an earlier start may have logged one too (one it could
-    // not show names the other place's pictures again).
+    // A new notice: an earlier start may have logged one too (and one unanswered names its place again).
     const std::string notice = "in the folder \"" + place + "\"";
     const std::size_t earlier = log().rfind(notice) == std::string::npos ? 0 : log().rfind(notice) + 1;
     EXPECT_TRUE(waitUntil(

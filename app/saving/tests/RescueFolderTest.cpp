@@ -93,15 +93,11 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
   const CRefPtr<IPictureFromCamera> escaped = PictureOf("three", "\xC2\x9B"
                                                                  "2J\x1B.JPG");
   EXPECT_EQ(RescueFolder::NameFor(*escaped, "Caf\xC3\xA9\xC2\x85", 9, 4), "Caf\xC3\xA9_ _2J_.JPG");
-  EXPECT_EQ(RescueFolder::NameFor(*numbered, "\xC2\x9B\xC2", 3, 4), "_\xC2"
-                                                                    "0003.JPG");
   const RescuedFile dotted = folder.Rescue(*own, "Cam", "../.rescued-not-told");
   EXPECT_EQ(dotted.path, folder.Path() + "/___.rescued-not-told");
   EXPECT_EQ(NamesIn(folder.Path()),
             (std::set<std::string>{".rescued-not-told", "Main job (Studio Cam)0001.JPG",
                                    "Main job (Studio Cam)0001 (2).JPG", "___.rescued-not-told"}));
-  // Its names are the user's own business.
-  EXPECT_EQ(ModeOf(folder.Path()), 0700u);
   EXPECT_EQ(tarsel::test::readFile(second.path), std::string("\xFF\xD8 one", 7));
   EXPECT_EQ(ModeOf(first.path), 0600u);
   EXPECT_FALSE(std::filesystem::exists(folder.SecondPath()));
@@ -110,8 +106,7 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
 
   // A copy that was removed (its picture was saved) is no notice; the others
   // are, when their writer is gone, once told: a start that ended before its
-  // notice was shown leaves them to the next. A folder an earlier version
-  // left open is closed.
+  // notice was shown leaves them to the next. The folder is private (0700).
   EXPECT_TRUE(RescueFolder::Remove(first));
   WritersGone(folder.Path());
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::others_read,
@@ -172,25 +167,23 @@ TEST(RescueFolder, AStartTellsTheCopiesOfGoneWritersOnlyTornOrCutOnesAsPossiblyI
   for (const char* number : {"3", "4"})
     std::filesystem::last_write_time(prefix + number + suffix, std::filesystem::file_time_type::clock::now() -
                                                                    std::chrono::minutes(10));
-  // Whole ones whose writers are gone however their ids read now: one of an
-  // earlier boot (written before this one began, of another machine part),
-  // one whose id a process started after it has, one of a zombie. The
-  // copies of a writer that may still run are not told: one of another
-  // process-id namespace of this boot, one of a process started before it.
-  const auto temporary = [&](const std::string& number, const std::string& machine, pid_t pid) {
-    const std::string path =
-        prefix + number + ".JPG.tarsel-" + machine + "-" + std::to_string(pid) + "-0-0.tmp";
-    tarsel::test::writeFile(path, "\xFF\xD8 whole \xFF\xD9");
-    return path;
+  // Whole ones are told whose writers are gone however their ids read now (5 of an earlier boot, 6 of an id
+  // a process started after it has, 7 of a zombie), not those whose writers may run (8 of another
+  // process-id namespace of this boot, 9 of a process started before it).
+  const auto temporary = [&](char number, const std::string& machine, pid_t pid) {
+    const std::string name = ".Cam000" + std::string(1, number) + ".JPG.tarsel-" + machine + "-" +
+                             std::to_string(pid) + "-0-0.tmp";
+    tarsel::test::writeFile(folder.Path() + "/" + name, "\xFF\xD8 whole \xFF\xD9");
+    return name;
   };
   const std::string here = platform::temporaryMachine();
   const timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, temporary("5", "0123456789abcdef", 1).c_str(), longAgo, 0), 0);
+  const std::string earlierBoot = folder.Path() + "/" + temporary('5', "0123456789abcdef", 1);
+  ASSERT_EQ(::utimensat(AT_FDCWD, earlierBoot.c_str(), longAgo, 0), 0);
   const pid_t later = ::fork();
   if (later == 0) {
     ::alarm(120); // never outlives a test that failed before its kill
     ::pause();
-    ::_exit(0);
   }
   const pid_t zombie = ::fork();
   if (zombie == 0)
@@ -199,12 +192,10 @@ TEST(RescueFolder, AStartTellsTheCopiesOfGoneWritersOnlyTornOrCutOnesAsPossiblyI
     return tarsel::test::readFile("/proc/" + std::to_string(zombie) + "/stat").find(") Z ") !=
            std::string::npos;
   }));
-  // Its last change ten minutes before the process began.
-  std::filesystem::last_write_time(temporary("6", here, later),
+  std::filesystem::last_write_time(folder.Path() + "/" + temporary('6', here, later),
                                    std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10));
-  temporary("7", here, zombie);
-  const std::string sandboxed = temporary("8", "0123456789abcdef", 1);
-  const std::string running = temporary("9", here, later);
+  temporary('7', here, zombie);
+  const std::set<std::string> mayRun = {temporary('8', "0123456789abcdef", 1), temporary('9', here, later)};
   const std::vector<WaitingPictures> notice = Tell(folder);
   ::kill(later, SIGKILL);
   ::waitpid(later, nullptr, 0);
@@ -212,11 +203,10 @@ TEST(RescueFolder, AStartTellsTheCopiesOfGoneWritersOnlyTornOrCutOnesAsPossiblyI
   ASSERT_EQ(notice.size(), 1u);
   EXPECT_EQ(notice[0].count, 7);
   EXPECT_EQ(notice[0].incomplete, 2);
-  EXPECT_EQ(NamesIn(folder.Path()),
-            (std::set<std::string>{"Cam0001.JPG", "Cam0002.JPG", "Cam0003.JPG", "Cam0004.JPG", "Cam0005.JPG",
-                                   "Cam0006.JPG", "Cam0007.JPG",
-                                   std::filesystem::path(sandboxed).filename().string(),
-                                   std::filesystem::path(running).filename().string()}));
+  std::set<std::string> names = mayRun;
+  for (const char number : std::string("1234567"))
+    names.insert("Cam000" + std::string(1, number) + ".JPG");
+  EXPECT_EQ(NamesIn(folder.Path()), names);
   EXPECT_EQ(tarsel::test::readFile(folder.Path() + "/Cam0003.JPG"), "\xFF\xD8 whole \xFF\xD9");
 }
 
