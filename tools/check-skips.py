@@ -10,6 +10,8 @@ The conditions a listed test may skip under:
   not-root        when the check does not run as root
   cannot-mount    when the check may not mount a file system in a mount
                   namespace of its own (a container's root may not)
+  cannot-unshare-pid  when the check may not start a process as the first
+                  of a process-id namespace of its own with its own /proc
 
 Usage: tools/check-skips.py <JUnit file written by ctest --output-junit> ..."""
 
@@ -34,6 +36,17 @@ def may_mount():
                               stderr=subprocess.DEVNULL).returncode == 0
 
 
+def may_unshare_pids():
+    """Whether this process may run one in a process-id namespace of its own
+    with its own /proc, as the tests that need it try before they run."""
+    if shutil.which("unshare") is None:
+        return False
+    command = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child=SIGTERM"]
+    if os.geteuid() != 0:
+        command.append("--map-root-user")
+    return subprocess.run(command + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
 def condition_holds(condition):
     """Whether a listed test may skip here; None for a condition not known."""
     if condition == "always":
@@ -42,6 +55,8 @@ def condition_holds(condition):
         return os.geteuid() != 0
     if condition == "cannot-mount":
         return not may_mount()
+    if condition == "cannot-unshare-pid":
+        return not may_unshare_pids()
     if condition.startswith("without:") and len(condition) > len("without:"):
         return shutil.which(condition[len("without:"):]) is None
     return None

@@ -25,6 +25,7 @@
 #include "app/receiver/RemoteCommandTarget.h"
 #include "app/saving/SaveOutcomeEvent.h"
 #include "app/saving/SaveThread.h"
+#include "app/saving/WaitingPictures.h"
 #include "remote/MailSlotListener.h"
 
 #include <QKeySequence>
@@ -264,9 +265,10 @@ private:
   void ShowFrameMessageText(const QString& text);
   void ShowNoSaversMessage();
   // Pictures were rescued when the program last ended: says so once.
-  // Takes the notice of the pictures an earlier run left in the rescue
+  // Finds the notice of the pictures an earlier run left in the rescue
   // places (logged at once); ShowRescueNotice shows it once the start's own
-  // questions are answered, and offers to open the folders.
+  // questions are answered, offers to open the folders, and only then are
+  // the pictures told: a start that ends before leaves them to the next.
   void TellRescuedPictures();
   void ShowRescueNotice();
   void OnMessageChanged(const QString& text);
@@ -295,7 +297,8 @@ private:
   int m_previewBusy = 0;
   QString m_storedStatus;
   QString m_rescueNotice;
-  QStringList m_rescuedFolders;
+  // Their marks go once the notice was shown.
+  std::vector<tarsel::saving::WaitingPictures> m_waitingPictures;
   std::unique_ptr<CMailslotServer> m_receiver;
   std::unique_ptr<tarsel::frame::IDeviceWatcher> m_deviceWatcher;
   std::unique_ptr<CHtmlHelp> m_help;

@@ -110,28 +110,36 @@ QString WaitingText(const std::vector<tarsel::saving::WaitingPictures>& places) 
 } // namespace
 
 void CMainFrame::TellRescuedPictures() {
-  const std::vector<tarsel::saving::WaitingPictures> places = tarsel::saving::RescueFolder().TakeNotice();
+  std::vector<tarsel::saving::WaitingPictures> places = tarsel::saving::RescueFolder().FindNotice();
   if (places.empty())
     return;
   const QString text = WaitingText(places);
   // The log keeps the notice for whoever looks later (support, a user who missed the box).
   WriteErrorInfo(ErrorLogText(text.toStdString()).c_str());
   m_rescueNotice = text;
-  m_rescuedFolders.clear();
-  for (const tarsel::saving::WaitingPictures& place : places)
-    m_rescuedFolders << QString::fromStdString(place.folder);
+  m_waitingPictures = std::move(places);
 }
 
 void CMainFrame::ShowRescueNotice() {
-  if (m_rescueNotice.isEmpty())
+  // A start that is ending (a close request came during its questions)
+  // leaves the notice to the next start.
+  if (m_rescueNotice.isEmpty() || m_closeRequested)
     return;
   const QString text =
       std::exchange(m_rescueNotice, QString()) +
-      (m_rescuedFolders.size() == 1 ? tr("\n\nOpen the folder now?") : tr("\n\nOpen the folders now?"));
-  if (tarsel::ui::AskUser(this, text, tarsel::ui::Buttons::YesNo, tarsel::ui::Icon::Information) !=
-      tarsel::ui::IDYES)
+      (m_waitingPictures.size() == 1 ? tr("\n\nOpen the folder now?") : tr("\n\nOpen the folders now?"));
+  const int answer =
+      tarsel::ui::AskUser(this, text, tarsel::ui::Buttons::YesNo, tarsel::ui::Icon::Information);
+  // A box that a close request closed may not have been read.
+  if (m_closeRequested)
     return;
-  for (const QString& folder : std::exchange(m_rescuedFolders, {})) {
+  std::vector<tarsel::saving::WaitingPictures> places = std::exchange(m_waitingPictures, {});
+  for (tarsel::saving::WaitingPictures& place : places)
+    place.Told();
+  if (answer != tarsel::ui::IDYES)
+    return;
+  for (const tarsel::saving::WaitingPictures& place : places) {
+    const QString folder = QString::fromStdString(place.folder);
     if (m_options.openFolder)
       m_options.openFolder(folder);
     else

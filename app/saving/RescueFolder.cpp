@@ -31,13 +31,12 @@ constexpr const char* kFolderName = "Rescued pictures";
 // Room for the number a taken name gets and for the temporary name's parts.
 constexpr std::size_t kLongestName = 200;
 
-// `text` as one visible file name in the folder: no folder part, and the one
-// rule for a name from a camera (no separator or control character, its
-// leading dots "_", so a picture is never hidden, nor taken for a mark or a
-// temporary file), cut to kLongestName bytes before its extension.
+// `text` as one visible file name in the folder by the one rule for a name
+// from a camera, as a saver names the picture (no separator or control
+// character, its leading dots "_", so a picture is never hidden, nor taken
+// for a mark or a temporary file), cut to kLongestName bytes before its
+// extension.
 std::string SafeName(std::string_view text) {
-  if (const auto slash = text.find_last_of("/\\"); slash != std::string_view::npos)
-    text.remove_prefix(slash + 1);
   std::string name = platform::safeFileName(text);
   if (name.empty())
     name = "Picture";
@@ -48,6 +47,29 @@ std::string SafeName(std::string_view text) {
     name = name.substr(0, kLongestName - extension.size()) + extension;
   }
   return name;
+}
+
+// Makes the data folder's rescue folder 0700, as the second place is: the
+// names of a user's pictures are no one else's business. One that exists is
+// closed to others when it is the user's own. Its parents are made as the
+// data folder's are.
+std::error_code MakeRescueFolder(const std::string& path, bool create) {
+  if (create) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (error)
+      return error;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+      return {errno, std::generic_category()};
+  }
+  const platform::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid())
+    return {errno, std::generic_category()};
+  struct stat info {};
+  // A folder that cannot be changed (a read-only disk) is written into or not as it is.
+  if (::fstat(folder.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+    ::fchmod(folder.get(), info.st_mode & 07700);
+  return {};
 }
 
 void Log(const std::string& text) {
@@ -69,8 +91,8 @@ bool SameTime(const timespec& one, const timespec& other) {
 // A new file named `name` in `folder`, or "stem (n)ext" when that is taken:
 // an existing file is never opened.
 platform::UniqueFd CreateUnique(const std::string& folder, const std::string& name, std::string& path) {
-  for (unsigned index = 0; index < kNumberedNames; ++index) {
-    path = folder + "/" + NumberedName(name, index);
+  for (unsigned index = 0; index < kFreeNameCandidates; ++index) {
+    path = folder + "/" + FreeNameCandidate(name, index);
     platform::UniqueFd file = platform::openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (file.valid() || errno != EEXIST)
       return file;
@@ -193,9 +215,7 @@ RescuedFile RescueFolder::Rescue(const std::shared_ptr<const IPictureFromCamera:
   RescuedFile file;
   UnflushedCopy unflushed;
   bool marked = false;
-  std::error_code error;
-  std::filesystem::create_directories(m_path, error);
-  if (error)
+  if (const std::error_code error = MakeRescueFolder(m_path, true))
     failure = error.message();
   else
     file = WriteInto(m_path, safe, bytes, failure, marked, unflushed);
@@ -270,9 +290,11 @@ void RescueFolder::Told(const std::string& path) {
     ::unlink(mark.c_str());
 }
 
-std::vector<WaitingPictures> RescueFolder::TakeNotice() {
+std::vector<WaitingPictures> RescueFolder::FindNotice() {
   std::vector<WaitingPictures> places;
-  if (WaitingPictures here = WaitingPictures::Take(m_path); here.count > 0)
+  // A folder an earlier version made open to others is closed now.
+  MakeRescueFolder(m_path, false);
+  if (WaitingPictures here = WaitingPictures::Find(m_path); here.count > 0)
     places.push_back(std::move(here));
   // Only second places that are the user's own are looked into: their marks
   // name files that are removed.
@@ -280,7 +302,7 @@ std::vector<WaitingPictures> RescueFolder::TakeNotice() {
     const std::string second = place + "/" + kFolderName;
     if (MakePrivateFolder(second, false) != 0)
       continue;
-    if (WaitingPictures there = WaitingPictures::Take(second); there.count > 0)
+    if (WaitingPictures there = WaitingPictures::Find(second); there.count > 0)
       places.push_back(std::move(there));
   }
   return places;

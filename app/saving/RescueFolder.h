@@ -1,5 +1,6 @@
 // Where pictures go that exist only in the program while they are at risk:
-// "Rescued pictures" in the program's per-user data folder. Each picture is
+// "Rescued pictures" in the program's per-user data folder, made 0700 (an
+// existing one of the user's own is closed to others). Each picture is
 // written under a name that tells its camera and number (a number added
 // when the name is taken, so nothing there is ever overwritten).
 //
@@ -22,10 +23,11 @@
 // the process's list of copies in flight (CopiesInFlight) from its file's
 // making until its flushes end, it fails or it is removed. A picture whose
 // mark cannot be written goes to the second place with its mark. A start
-// takes the notice (TakeNotice) of the pictures whose writer is gone and
-// counts them by place (WaitingPictures); nothing in a rescue place is ever
-// deleted but a copy the program itself wrote and still finds unchanged
-// (Remove). Removing a picture removes its mark too.
+// finds the notice (FindNotice) of the pictures whose writer is gone and
+// counts them by place (WaitingPictures), their marks left until the user
+// was told; nothing in a rescue place is ever deleted but a copy the program
+// itself wrote and still finds unchanged (Remove). Removing a picture
+// removes its mark too.
 //
 // Logs: a copy written while its picture may still be saved (`ahead`) says
 // nothing; a picture left behind is logged with its path (LogLeftBehind).
@@ -77,7 +79,9 @@ public:
   // number as a numbered save names it (`counter` with `digits` digits) and
   // its extension, "Studio 2" 7 4 ".JPG" giving "Studio 20007.JPG"; a
   // picture that has a file name of its own (the one on the camera's card)
-  // gets that after the camera's name and a space.
+  // gets, after the camera's name and a space, the name a saver gives it
+  // (platform::safeFileName: "DCIM/IMG_7.JPG" is "Cam DCIM_IMG_7.JPG"). The
+  // camera's name keeps apart the pictures of cameras that share a folder.
   static std::string NameFor(IPictureFromCamera& picture, const std::string& cameraName,
                              std::uint32_t counter, std::int32_t digits);
 
@@ -107,9 +111,9 @@ public:
   // The user was told of a file this process wrote: its mark goes, the file stays.
   static void Told(const std::string& path);
   // The folders (this one, then the second places) that hold pictures whose
-  // writer is gone and that were not told yet, with their counts; their
-  // marks go, so the caller tells the user once.
-  std::vector<WaitingPictures> TakeNotice();
+  // writer is gone and that were not told yet, with their counts. Their
+  // marks stay until the caller told the user (WaitingPictures::Told).
+  std::vector<WaitingPictures> FindNotice();
 
 private:
   // The file written into `folder`, its flushes still to come (`unflushed`);

@@ -3,6 +3,7 @@
 #include "app/saving/RescueMark.h"
 #include "env/ErrorReport.h"
 #include "platform/FileIo.h"
+#include "platform/SafeFileName.h"
 #include "platform/TemporaryFileName.h"
 #include "platform/WriterIdentity.h"
 
@@ -14,7 +15,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace tarsel::saving {
@@ -52,25 +55,24 @@ bool IsWholePicture(const std::string& path) {
          start == std::array<unsigned char, 2>{0xFF, 0xD8} && end == std::array<unsigned char, 2>{0xFF, 0xD9};
 }
 
-// A temporary copy that a writer that is gone left: its final name, else empty.
-std::string FinalNameOfLeftover(const std::string& folder, const std::string& name) {
+// A temporary copy that a writer that is gone left: the visible name it
+// gets, by the one rule for a name from a camera; else empty.
+std::string VisibleNameOfLeftover(const std::string& folder, const std::string& name) {
   const auto parts = platform::parseTemporaryFileName(name);
   struct stat info {};
-  if (!parts || parts->machine != platform::temporaryMachine() || parts->writer == ::getpid() ||
-      !platform::processIsGone(parts->writer) || !IsRegular(folder + "/" + name, info) ||
-      info.st_uid != ::geteuid())
+  if (!parts || !IsRegular(folder + "/" + name, info) || info.st_uid != ::geteuid() ||
+      !platform::writerIsGone({parts->machine, parts->writer, 0, info.st_mtim}))
     return {};
-  std::string base = name.substr(1, name.rfind(".tarsel-") - 1);
-  if (base.empty() || base.front() == '.')
-    base = "Picture" + base;
-  return base;
+  const std::string base = platform::safeFileName(name.substr(1, name.rfind(".tarsel-") - 1));
+  return base.empty() ? std::string("Picture") : base;
 }
 
-// Gives a gone writer's temporary copy a visible name no file has; empty when none could be had.
+// Gives a gone writer's temporary copy a visible name no file has; empty,
+// with errno set, when none could be had.
 std::string Recover(const std::string& folder, const std::string& name, const std::string& base) {
-  for (unsigned index = 0; index < kNumberedNames; ++index) {
-    const std::string target = folder + "/" + NumberedName(base, index);
-    const std::string leftover = folder + "/" + name;
+  const std::string leftover = folder + "/" + name;
+  for (unsigned index = 0; index < kFreeNameCandidates; ++index) {
+    const std::string target = folder + "/" + FreeNameCandidate(base, index);
     if (::renameat2(AT_FDCWD, leftover.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
       return target;
     // A file system that cannot rename so gets a second name, then loses
@@ -82,27 +84,62 @@ std::string Recover(const std::string& folder, const std::string& name, const st
       return target;
     }
     if (errno != EEXIST)
-      break;
+      return {};
   }
+  errno = EEXIST;
   return {};
 }
 
-// The marks of gone writers whose pictures are there: counted and gone; so
-// are the marks of pictures that are gone.
-void TakeMarks(WaitingPictures& waiting) {
-  const std::string marks = waiting.folder + "/" + RescueMark::kFolder;
+} // namespace
+
+std::string FreeNameCandidate(const std::string& name, unsigned index) {
+  if (index == 0)
+    return name;
+  const std::filesystem::path plain(name);
+  return plain.stem().string() + " (" + std::to_string(index + 1) + ")" + plain.extension().string();
+}
+
+WaitingPictures WaitingPictures::Find(const std::string& folder) {
+  WaitingPictures waiting;
+  waiting.folder = folder;
+  std::vector<std::string> names;
+  if (DIR* entries = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(entries))
+      names.emplace_back(entry->d_name);
+    ::closedir(entries);
+  }
+  for (const std::string& name : names) {
+    const std::string visible = VisibleNameOfLeftover(folder, name);
+    if (visible.empty())
+      continue;
+    ++waiting.count;
+    waiting.incomplete += IsWholePicture(folder + "/" + name) ? 0 : 1;
+    waiting.m_leftovers.push_back({name, visible});
+  }
+  // An older version marked the folder as a whole: its pictures are those without a mark.
+  if (::access((folder + "/" + kOldMark).c_str(), F_OK) == 0) {
+    waiting.m_olderMark = true;
+    for (const std::string& name : names) {
+      struct stat info {};
+      if (!name.starts_with('.') && IsRegular(folder + "/" + name, info) &&
+          ::access(RescueMark::PathOf(folder + "/" + name).c_str(), F_OK) != 0)
+        ++waiting.count;
+    }
+  }
+  // The marks of gone writers whose pictures are there are counted; those
+  // of pictures that are gone go with them.
+  const std::string marks = folder + "/" + RescueMark::kFolder;
   std::error_code error;
-  std::filesystem::directory_iterator entries(marks, error);
-  if (error)
-    return;
-  for (const auto& entry : entries) {
+  for (const auto& entry : std::filesystem::directory_iterator(marks, error)) {
     const std::string name = entry.path().filename().string();
-    if (platform::parseTemporaryFileName(name))
+    struct stat markInfo {};
+    if (platform::parseTemporaryFileName(name) || ::lstat(entry.path().c_str(), &markInfo) != 0)
       continue;
     const RescueMark mark = RescueMark::Read(entry.path().string());
-    if (!platform::writerIsGone(mark.writer))
+    if (!platform::writerIsGone(mark.writer, markInfo.st_mtim))
       continue;
-    const std::string picture = waiting.folder + "/" + name;
+    waiting.m_marks.push_back({entry.path().string(), mark.writer});
+    const std::string picture = folder + "/" + name;
     if (struct stat info{}; IsRegular(picture, info)) {
       ++waiting.count;
       if (mark.size && info.st_size < *mark.size) {
@@ -111,53 +148,35 @@ void TakeMarks(WaitingPictures& waiting) {
             std::to_string(*mark.size) + " bytes.");
       }
     }
-    std::filesystem::remove(entry.path(), error);
   }
-  std::filesystem::remove(marks, error);
+  // No news: what is left of the told ones goes now.
+  if (waiting.count == 0)
+    waiting.Told();
+  return waiting;
 }
 
-} // namespace
-
-std::string NumberedName(const std::string& name, unsigned index) {
-  if (index == 0)
-    return name;
-  const std::filesystem::path plain(name);
-  return plain.stem().string() + " (" + std::to_string(index + 1) + ")" + plain.extension().string();
-}
-
-WaitingPictures WaitingPictures::Take(const std::string& folder) {
-  WaitingPictures waiting{folder};
-  std::vector<std::string> names;
-  if (DIR* entries = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(entries))
-      names.emplace_back(entry->d_name);
-    ::closedir(entries);
-  }
-  for (const std::string& name : names) {
-    const std::string base = FinalNameOfLeftover(folder, name);
-    if (base.empty())
-      continue;
-    const std::string target = Recover(folder, name, base);
-    if (target.empty())
-      continue;
-    ++waiting.count;
-    const bool whole = IsWholePicture(target);
-    waiting.incomplete += whole ? 0 : 1;
-    Log("A copy that a writer which ended before it was done left under the temporary name \"" + folder +
-        "/" + name + "\" is now \"" + target + (whole ? "\"." : "\"; it may be incomplete."));
-  }
-  // An older version marked the folder as a whole: its pictures are those without a mark.
-  std::error_code error;
-  if (std::filesystem::remove(folder + "/" + kOldMark, error)) {
-    for (const std::string& name : names) {
-      struct stat info {};
-      if (!name.starts_with('.') && IsRegular(folder + "/" + name, info) &&
-          ::access(RescueMark::PathOf(folder + "/" + name).c_str(), F_OK) != 0)
-        ++waiting.count;
+void WaitingPictures::Told() {
+  for (const Leftover& leftover : std::exchange(m_leftovers, {})) {
+    const std::string from = folder + "/" + leftover.name;
+    const std::string target = Recover(folder, leftover.name, leftover.visible);
+    const int failure = errno;
+    if (!target.empty()) {
+      Log("A copy that a writer which ended before it was done left under the temporary name \"" + from +
+          "\" is now \"" + target + (IsWholePicture(target) ? "\"." : "\"; it may be incomplete."));
+    } else if (failure != ENOENT) {
+      Log("A copy that a writer which ended before it was done left under the temporary name \"" + from +
+          "\" could not be given a visible name (" + std::strerror(failure) + "); it stays under that name.");
     }
   }
-  TakeMarks(waiting);
-  return waiting;
+  // Only marks that are still those read: a picture that took a told one's
+  // name since has a mark of its own.
+  for (const Mark& mark : std::exchange(m_marks, {}))
+    if (RescueMark::Read(mark.path).writer == mark.writer)
+      ::unlink(mark.path.c_str());
+  std::error_code error;
+  std::filesystem::remove(folder + "/" + RescueMark::kFolder, error);
+  if (std::exchange(m_olderMark, false))
+    std::filesystem::remove(folder + "/" + kOldMark, error);
 }
 
 } // namespace tarsel::saving

@@ -37,8 +37,8 @@ int BoundedDigits(std::int32_t digits) {
   return std::clamp(digits, 0, kMaxDigits);
 }
 
-std::string NumberedName(std::string_view prefix, std::uint32_t counter, std::int32_t digits,
-                         std::string_view extension) {
+std::string CounterName(std::string_view prefix, std::uint32_t counter, std::int32_t digits,
+                        std::string_view extension) {
   std::string name(prefix);
   name += paddedCounter(counter, digits);
   name += extension;
@@ -49,8 +49,8 @@ std::string ProposedName(ISaveInfo& info, IPictureFromCamera& picture) {
   const std::string_view own = textOf(picture.GetFileName());
   if (!own.empty())
     return tarsel::platform::safeFileName(own.substr(0, kMaxName));
-  return tarsel::platform::safeFileName(NumberedName(textOf(info.GetFilePrefix()), info.GetCounter(),
-                                                     info.GetNumDigits(), textOf(picture.GetExtension())));
+  return tarsel::platform::safeFileName(CounterName(textOf(info.GetFilePrefix()), info.GetCounter(),
+                                                    info.GetNumDigits(), textOf(picture.GetExtension())));
 }
 
 std::string DirectSaveName(ISaveInfo& info, IPictureFromCamera& picture) {
@@ -59,8 +59,8 @@ std::string DirectSaveName(ISaveInfo& info, IPictureFromCamera& picture) {
   buffer[kMaxName] = '\0';
   if (buffer[0])
     return tarsel::platform::safeFileName(buffer);
-  return tarsel::platform::safeFileName(NumberedName(textOf(info.GetFilePrefix()), info.GetCounter(),
-                                                     info.GetNumDigits(), textOf(picture.GetExtension())));
+  return tarsel::platform::safeFileName(CounterName(textOf(info.GetFilePrefix()), info.GetCounter(),
+                                                    info.GetNumDigits(), textOf(picture.GetExtension())));
 }
 
 bool IsNumberedDirectSave(ISaveInfo& info, IPictureFromCamera& picture) {

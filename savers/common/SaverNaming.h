@@ -20,8 +20,8 @@ namespace tarsel::savers {
 int BoundedDigits(std::int32_t digits);
 
 // prefix + counter (unsigned, at least `digits` digits with leading zeros) + extension.
-std::string NumberedName(std::string_view prefix, std::uint32_t counter, std::int32_t digits,
-                         std::string_view extension);
+std::string CounterName(std::string_view prefix, std::uint32_t counter, std::int32_t digits,
+                        std::string_view extension);
 
 // The name proposed for a picture: its own file name when it has one, else
 // the numbered name from the save information.

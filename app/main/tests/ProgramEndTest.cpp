@@ -172,8 +172,8 @@ public:
   void expectNextStartNames(const std::string& place) {
     Child again(command(), environment());
     ASSERT_TRUE(again.started());
-    // A new notice: an earlier start may have logged one too.
-    const std::string notice = "waiting in the folder \"" + place + "\"";
+    // A new notice: an earlier start may have logged one too (and one unanswered names its place again).
+    const std::string notice = "in the folder \"" + place + "\"";
     const std::size_t earlier = log().rfind(notice) == std::string::npos ? 0 : log().rfind(notice) + 1;
     EXPECT_TRUE(waitUntil(
         [&] { return log().find(notice, earlier) != std::string::npos || again.waitFor(0ms); }, kPatience))
@@ -585,8 +585,8 @@ TEST(ProgramEnd, AKillAtAnyMomentFindsThePictureThatNoCardKeepsOnDiskAndOnlyALat
 
 // A kill after a copy's bytes are written and before its flush returns: the
 // picture is under its visible name, whole; a temporary copy that an earlier
-// writer left ten minutes ago was given a visible name and told by the start,
-// and is still there after the take; the next start tells of the new one.
+// writer left ten minutes ago was told by the start and is still there after
+// the take; the next start tells of both.
 TEST(ProgramEnd, AKillBeforeTheCopysFlushFindsItUnderItsNameAndAGoneWritersTemporaryCopyIsToldNotDeleted) {
   HeldCanonPicture run;
   run.noAutomaticSave();
@@ -613,9 +613,8 @@ TEST(ProgramEnd, AKillBeforeTheCopysFlushFindsItUnderItsNameAndAGoneWritersTempo
                      run.rescueFolder() + "\""),
       std::string::npos)
       << run.log();
-  EXPECT_FALSE(std::filesystem::exists(leftover));
-  EXPECT_EQ(readFile(run.rescueFolder() + "/Earlier job0007.JPG"), earlier);
-  std::filesystem::remove(run.rescueFolder() + "/Earlier job0007.JPG");
+  // Nobody answered the notice: the copy keeps its name for the next start's.
+  EXPECT_EQ(readFile(leftover), earlier);
   run.expectRescuedOnce(run.rescueFolder());
   run.holdTheCopiesFlush(false);
   run.expectNextStartNames(run.rescueFolder());

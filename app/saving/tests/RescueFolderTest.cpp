@@ -16,9 +16,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -54,6 +56,14 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// The notice a start finds, told to the user.
+std::vector<WaitingPictures> Tell(RescueFolder folder) {
+  std::vector<WaitingPictures> notice = folder.FindNotice();
+  for (WaitingPictures& place : notice)
+    place.Told();
+  return notice;
+}
+
 // The marks of `folder` as a writer that is gone leaves them: one of a
 // process that ended, the others as older versions wrote them (no writer).
 void WritersGone(const std::string& folder) {
@@ -75,32 +85,41 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
   EXPECT_EQ(first.path, folder.Path() + "/" + name);
   const RescuedFile second = folder.Rescue(*numbered, "Main job (Studio Cam)", name);
   EXPECT_EQ(second.path, folder.Path() + "/Main job (Studio Cam)0001 (2).JPG");
-  // A picture named on its card keeps that name after its camera's; a name
-  // with folders or leading dots stays one visible file of the folder.
+  // A picture named on its card keeps the name a saver gives it after its
+  // camera's; a name with folders, leading dots or control characters (C1
+  // ones as UTF-8 too) stays one visible file of the folder that prints as it is.
   const CRefPtr<IPictureFromCamera> own = PictureOf("two", "DCIM/IMG_7.JPG");
-  EXPECT_EQ(RescueFolder::NameFor(*own, "Cam", 9, 4), "Cam IMG_7.JPG");
+  EXPECT_EQ(RescueFolder::NameFor(*own, "Cam", 9, 4), "Cam DCIM_IMG_7.JPG");
+  const CRefPtr<IPictureFromCamera> escaped = PictureOf("three", "\xC2\x9B"
+                                                                 "2J\x1B.JPG");
+  EXPECT_EQ(RescueFolder::NameFor(*escaped, "Caf\xC3\xA9\xC2\x85", 9, 4), "Caf\xC3\xA9_ _2J_.JPG");
   const RescuedFile dotted = folder.Rescue(*own, "Cam", "../.rescued-not-told");
-  EXPECT_EQ(dotted.path, folder.Path() + "/_rescued-not-told");
+  EXPECT_EQ(dotted.path, folder.Path() + "/___.rescued-not-told");
   EXPECT_EQ(NamesIn(folder.Path()),
             (std::set<std::string>{".rescued-not-told", "Main job (Studio Cam)0001.JPG",
-                                   "Main job (Studio Cam)0001 (2).JPG", "_rescued-not-told"}));
+                                   "Main job (Studio Cam)0001 (2).JPG", "___.rescued-not-told"}));
   EXPECT_EQ(tarsel::test::readFile(second.path), std::string("\xFF\xD8 one", 7));
   EXPECT_EQ(ModeOf(first.path), 0600u);
   EXPECT_FALSE(std::filesystem::exists(folder.SecondPath()));
   // Their writer runs: another start tells nothing of them, and leaves their marks.
-  EXPECT_TRUE(folder.TakeNotice().empty());
+  EXPECT_TRUE(Tell(folder).empty());
 
   // A copy that was removed (its picture was saved) is no notice; the others
-  // are, once, when their writer is gone.
+  // are, when their writer is gone, once told: a start that ended before its
+  // notice was shown leaves them to the next. The folder is private (0700).
   EXPECT_TRUE(RescueFolder::Remove(first));
   WritersGone(folder.Path());
-  EXPECT_EQ(Folders(folder.TakeNotice()), std::vector<std::string>{folder.Path()});
-  EXPECT_TRUE(folder.TakeNotice().empty());
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  ASSERT_EQ(folder.FindNotice().at(0).count, 2);
+  EXPECT_EQ(ModeOf(folder.Path()), 0700u);
+  EXPECT_EQ(Folders(Tell(folder)), std::vector<std::string>{folder.Path()});
+  EXPECT_TRUE(Tell(folder).empty());
   EXPECT_TRUE(std::filesystem::exists(dotted.path));
   ASSERT_TRUE(RescueFolder::Remove(dotted));
   ASSERT_TRUE(RescueFolder::Remove(second));
   RescueFolder::Remove(folder.Rescue(*own, "Cam", "gone.JPG"));
-  EXPECT_TRUE(folder.TakeNotice().empty());
+  EXPECT_TRUE(Tell(folder).empty());
 
   // A file the user put at a copy's place (Save As onto it) is not the copy: it stays.
   const RescuedFile replaced = folder.Rescue(*own, "Cam", "Cam0003.JPG");
@@ -108,7 +127,7 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
   tarsel::test::writeFile(replaced.path, "the user's");
   EXPECT_FALSE(RescueFolder::Remove(replaced));
   EXPECT_EQ(tarsel::test::readFile(replaced.path), "the user's");
-  EXPECT_TRUE(folder.TakeNotice().empty());
+  EXPECT_TRUE(Tell(folder).empty());
   // Nor is one of the same size written over, its modification time set back to the nanosecond.
   const RescuedFile rewritten = folder.Rescue(*own, "Cam", "Cam0004.JPG");
   tarsel::test::writeFile(rewritten.path, "owt");
@@ -125,10 +144,10 @@ TEST(RescueFolder, EachPictureIsWrittenWholeUnderItsCamerasNameAndNumberAndToldO
   EXPECT_EQ(unmarkable.Rescue(*own, "Cam", "Cam0005.JPG").path, unmarkable.SecondPath() + "/Cam0005.JPG");
   EXPECT_EQ(NamesIn(unmarkable.Path()), std::set<std::string>{".rescued-not-told"});
   WritersGone(unmarkable.SecondPath());
-  EXPECT_EQ(Folders(unmarkable.TakeNotice()), std::vector<std::string>{unmarkable.SecondPath()});
+  EXPECT_EQ(Folders(Tell(unmarkable)), std::vector<std::string>{unmarkable.SecondPath()});
 }
 
-TEST(RescueFolder, AStartDeletesNothingAndTellsATornOrTemporaryCopyAsPossiblyIncomplete) {
+TEST(RescueFolder, AStartTellsTheCopiesOfGoneWritersOnlyTornOrCutOnesAsPossiblyIncompleteAndDeletesNothing) {
   tarsel::test::TempDir home;
   RescueFolder folder(home.file("Rescued"), home.file("second"));
   const CRefPtr<IPictureFromCamera> picture = PictureOf("\xFF\xD8 whole \xFF\xD9");
@@ -148,12 +167,46 @@ TEST(RescueFolder, AStartDeletesNothingAndTellsATornOrTemporaryCopyAsPossiblyInc
   for (const char* number : {"3", "4"})
     std::filesystem::last_write_time(prefix + number + suffix, std::filesystem::file_time_type::clock::now() -
                                                                    std::chrono::minutes(10));
-  const std::vector<WaitingPictures> notice = folder.TakeNotice();
+  // Whole ones are told whose writers are gone however their ids read now (5 of an earlier boot, 6 of an id
+  // a process started after it has, 7 of a zombie), not those whose writers may run (8 of another
+  // process-id namespace of this boot, 9 of a process started before it).
+  const auto temporary = [&](char number, const std::string& machine, pid_t pid) {
+    const std::string name = ".Cam000" + std::string(1, number) + ".JPG.tarsel-" + machine + "-" +
+                             std::to_string(pid) + "-0-0.tmp";
+    tarsel::test::writeFile(folder.Path() + "/" + name, "\xFF\xD8 whole \xFF\xD9");
+    return name;
+  };
+  const std::string here = platform::temporaryMachine();
+  const timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
+  const std::string earlierBoot = folder.Path() + "/" + temporary('5', "0123456789abcdef", 1);
+  ASSERT_EQ(::utimensat(AT_FDCWD, earlierBoot.c_str(), longAgo, 0), 0);
+  const pid_t later = ::fork();
+  if (later == 0) {
+    ::alarm(120); // never outlives a test that failed before its kill
+    ::pause();
+  }
+  const pid_t zombie = ::fork();
+  if (zombie == 0)
+    ::_exit(0);
+  ASSERT_TRUE(tarsel::test::waitUntil([&] {
+    return tarsel::test::readFile("/proc/" + std::to_string(zombie) + "/stat").find(") Z ") !=
+           std::string::npos;
+  }));
+  std::filesystem::last_write_time(folder.Path() + "/" + temporary('6', here, later),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10));
+  temporary('7', here, zombie);
+  const std::set<std::string> mayRun = {temporary('8', "0123456789abcdef", 1), temporary('9', here, later)};
+  const std::vector<WaitingPictures> notice = Tell(folder);
+  ::kill(later, SIGKILL);
+  ::waitpid(later, nullptr, 0);
+  ::waitpid(zombie, nullptr, 0);
   ASSERT_EQ(notice.size(), 1u);
-  EXPECT_EQ(notice[0].count, 4);
+  EXPECT_EQ(notice[0].count, 7);
   EXPECT_EQ(notice[0].incomplete, 2);
-  EXPECT_EQ(NamesIn(folder.Path()),
-            (std::set<std::string>{"Cam0001.JPG", "Cam0002.JPG", "Cam0003.JPG", "Cam0004.JPG"}));
+  std::set<std::string> names = mayRun;
+  for (const char number : std::string("1234567"))
+    names.insert("Cam000" + std::string(1, number) + ".JPG");
+  EXPECT_EQ(NamesIn(folder.Path()), names);
   EXPECT_EQ(tarsel::test::readFile(folder.Path() + "/Cam0003.JPG"), "\xFF\xD8 whole \xFF\xD9");
 }
 
@@ -204,11 +257,11 @@ TEST(RescueFolder, AWindowsCopyStaysUntilItsPictureIsSavedOrDiscardedOrLeftForGo
   RescueFolder folder(home.file("Rescued"), home.file("second"));
   EXPECT_EQ(copies.LeaveAll(true), std::vector<std::string>{folder.Path()});
   WritersGone(folder.Path());
-  EXPECT_EQ(Folders(folder.TakeNotice()), std::vector<std::string>{folder.Path()});
+  EXPECT_EQ(Folders(Tell(folder)), std::vector<std::string>{folder.Path()});
   std::filesystem::remove(folder.Path() + "/Cam0002.JPG");
   ASSERT_TRUE(copies.Keep(first.get(), "Cam", "Cam0001.JPG"));
   copies.LeaveAll(true);
-  EXPECT_TRUE(folder.TakeNotice().empty());
+  EXPECT_TRUE(Tell(folder).empty());
   EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Cam0001.JPG"));
 }
 
@@ -239,7 +292,7 @@ TEST(RescueFolder, TheSecondPlaceFollowsNoLinkAndTakesNoFolderOthersCanReachOrCh
   EXPECT_EQ(ModeOf(std::filesystem::path(besideFolder).parent_path().string()), 0700u);
   EXPECT_EQ(besideLink.Rescue(*picture, "Cam", "A.JPG").path, besideFolder + "/A (2).JPG");
   WritersGone(besideFolder);
-  EXPECT_EQ(Folders(besideLink.TakeNotice()), std::vector<std::string>{besideFolder});
+  EXPECT_EQ(Folders(Tell(besideLink)), std::vector<std::string>{besideFolder});
   // Nor a link one level down.
   std::filesystem::create_directory(home.file("mine"));
   std::filesystem::create_directory_symlink(home.file("elsewhere/Rescued pictures"),
@@ -251,7 +304,7 @@ TEST(RescueFolder, TheSecondPlaceFollowsNoLinkAndTakesNoFolderOthersCanReachOrCh
   std::filesystem::create_directory(home.file("elsewhere/Rescued pictures/.rescued-not-told"));
   tarsel::test::writeFile(home.file("elsewhere/Rescued pictures/.rescued-not-told/keep.txt"), "");
   tarsel::test::writeFile(home.file("elsewhere/Rescued pictures/keep.txt"), "the other's");
-  EXPECT_TRUE(RescueFolder(home.file("Rescued"), home.file("mine")).TakeNotice().empty());
+  EXPECT_TRUE(Tell(RescueFolder(home.file("Rescued"), home.file("mine"))).empty());
   EXPECT_EQ(tarsel::test::readFile(home.file("elsewhere/Rescued pictures/keep.txt")), "the other's");
 
   // A folder of another user's there: the user running as root makes one
