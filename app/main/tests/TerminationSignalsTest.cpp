@@ -32,15 +32,17 @@ TEST(TerminationSignals, EachSignalBecomesOneRequestOnTheInterfaceThread) {
   TerminationSignals terminations;
   ASSERT_TRUE(terminations.isInstalled());
   std::vector<int> requests;
-  QObject::connect(&terminations, &TerminationSignals::terminationRequested,
-                   [&requests](int number) { requests.push_back(number); });
+  // A request that may ask as its number, one that cannot as its negative.
+  QObject::connect(
+      &terminations, &TerminationSignals::terminationRequested,
+      [&requests](int number, auto, bool mayAsk) { requests.push_back(mayAsk ? number : -number); });
 
   ASSERT_EQ(std::raise(SIGTERM), 0);
   ASSERT_EQ(std::raise(SIGINT), 0);
   ASSERT_EQ(std::raise(SIGTERM), 0);
   ASSERT_EQ(std::raise(SIGHUP), 0);
   waitForRequests(requests, 4);
-  const std::vector<int> expected = {SIGTERM, SIGINT, SIGTERM, SIGHUP};
+  const std::vector<int> expected = {SIGTERM, -SIGINT, -SIGTERM, -SIGHUP};
   EXPECT_EQ(requests, expected);
   sigaction(SIGHUP, &savedHup, nullptr);
 }
