@@ -446,9 +446,8 @@ TEST(ProgramEnd, ASecondRequestEndsWithinItsBoundThoughAnActiveXTakeIsInHand) {
       << rescued.begin()->first;
 }
 
-// Two requests while every flush of a rescued copy is held for ever: the
-// second ends the process by its bound, whatever the first left waiting; the
-// error log names the copy, and the picture is under its name, whole.
+// Two requests while every flush of a rescued copy is held for ever: the process
+// ends, the log names the copy where it tells of its flush, the picture is whole.
 TEST(ProgramEnd, TwoRequestsWhileTheCopysFlushIsHeldEndTheProcessAndTheLogNamesTheCopy) {
   HeldCanonPicture run;
   run.noAutomaticSave();
@@ -463,8 +462,9 @@ TEST(ProgramEnd, TwoRequestsWhileTheCopysFlushIsHeldEndTheProcessAndTheLogNamesT
   const int status = endStatus(tarsel);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   run.expectRescuedOnce(run.rescueFolder());
-  for (const auto& [name, bytes] : visibleFilesIn(run.rescueFolder()))
-    EXPECT_NE(run.log().find("\"" + run.rescueFolder() + "/" + name + "\""), std::string::npos) << run.log();
+  const std::string copy = "\"" + run.rescueFolder() + "/Main job";
+  EXPECT_TRUE(std::regex_search(run.log(), std::regex("flush[^\n]*" + copy + "|" + copy + "[^\n]*flush")))
+      << run.log();
 }
 
 TEST(ProgramEnd, AFullDiskOrARescueFolderThatCannotBeWrittenSendsThePictureToTheSecondPlace) {

@@ -70,8 +70,7 @@ TEST(TerminationSignalsDeathTest, ASecondRequestThatNobodyReadsEndsTheProcessAnd
     TerminationSignals terminations([&deadline](auto arrived) { deadline.Start(arrived); });
     std::raise(SIGTERM);
     std::raise(SIGTERM);
-    for (;;)
-      pause();
+    pause();
   };
   EXPECT_EXIT(heldThread(), testing::ExitedWithCode(3), "");
   const std::string log = tarsel::test::readFile(home.file("Documents/Tarsel/ErrorLog.txt"));
