@@ -1,5 +1,6 @@
 #include "app/main/EndDeadline.h"
 
+#include "app/saving/CopiesInFlight.h"
 #include "env/ErrorReport.h"
 
 #include <algorithm>
@@ -25,8 +26,19 @@ struct EndDeadline::State {
 
 namespace {
 
+using saving::CopiesInFlight;
+
 long long millisecondsSince(EndDeadline::Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(EndDeadline::Clock::now() - start).count();
+}
+
+// The error log's line for each copy on the list as the process ends, one
+// line whatever the name holds.
+void logCopiesInFlight(const std::string& writing, const std::string& flushing) {
+  for (const CopiesInFlight::Entry& copy : CopiesInFlight::Now()) {
+    const std::string& what = copy.stage == CopiesInFlight::Stage::Writing ? writing : flushing;
+    WriteErrorInfo(ErrorLogText("The rescued copy \"" + copy.path + what).c_str());
+  }
 }
 
 } // namespace
@@ -46,21 +58,33 @@ void EndDeadline::Start(Clock::time_point requested) {
     m_state->due = due;
   }
   const auto bound = requested + m_limit;
+  // The last moment the quick end waits for the windows' report.
+  const auto cut = bound - m_reserve / 2;
   // Made now, while memory and threads are sure to be there.
   const std::string late = "Tarsel's end was not over " + std::to_string((m_limit - m_reserve).count()) +
                            " ms after the request to end without asking; it ends without waiting for the rest"
                            " once the unsaved pictures are rescued.";
   const std::string pastBound = "Tarsel ended past its bound of " + std::to_string(m_limit.count()) +
                                 " ms after the request to end without asking: the unsaved pictures took ";
+  const std::string unreported =
+      " ms after the request to end without asking, before its windows reported the unsaved pictures"
+      " rescued: the pictures that no card keeps were copied to the rescue folder as they arrived.";
+  const std::string writing = "\" may be incomplete: its bytes were still being written when Tarsel ended.";
+  const std::string flushing = "\" is written but was not yet flushed to disk when Tarsel ended.";
   try {
-    std::thread([state = m_state, due, bound, requested, late, pastBound] {
+    std::thread([state = m_state, due, cut, bound, requested, late, pastBound, unreported, writing,
+                 flushing] {
       std::this_thread::sleep_until(due);
       WriteErrorInfo(late.c_str());
+      bool rescued = false;
       {
         std::unique_lock<std::mutex> lock(state->lock);
-        state->rescuedChanged.wait(lock, [&state] { return state->rescued; });
+        rescued = state->rescuedChanged.wait_until(lock, cut, [&state] { return state->rescued; });
       }
-      if (Clock::now() > bound)
+      if (!rescued)
+        WriteErrorInfo(("Tarsel ends " + std::to_string(millisecondsSince(requested)) + unreported).c_str());
+      logCopiesInFlight(writing, flushing);
+      if (rescued && Clock::now() > bound)
         WriteErrorInfo((pastBound + std::to_string(millisecondsSince(requested)) + " ms to rescue.").c_str());
       // Not exit(): the interface thread may be inside it already.
       std::_Exit(state->exitStatus.load());

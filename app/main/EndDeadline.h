@@ -5,14 +5,22 @@
 // it is kept for the quick end itself: once `limit - reserve` passed, the
 // error log says so, and as soon as the unsaved pictures are on disk
 // (Rescued) the process ends at once (std::_Exit), as a kill would end it,
-// with nothing lost, with the program's own exit status (SetExitStatus);
-// until then it waits for them, however long the rescue takes, and an end
-// that lands past `limit` is logged too.
+// with the program's own exit status (SetExitStatus). The quick end waits
+// for Rescued until half the reserve is left, no longer: each picture that
+// no card keeps was copied as it arrived, so an end whose windows cannot
+// report (the user-interface thread is inside a camera's call, or a write
+// blocks on a stalled disk) loses nothing that is on disk. Whichever way it
+// ends, the error log names each copy still being written (it may be
+// incomplete) or not yet flushed (saving::CopiesInFlight), and an end that
+// lands past `limit` is logged too.
 //
-// Threads: Start, Rescued, SetExitStatus and the destructor on the
-// user-interface thread (SetExitStatus from any thread); the deadline waits
-// on a thread of its own, which keeps its state and stays until the process
-// ends, so static destructors and exit() are bounded too.
+// Threads: Start from any thread (the thread that reads the termination
+// signals sets it going as a request arrives); Rescued, SetExitStatus,
+// Started and TimeLeft from any thread; the destructor on the thread that
+// made it. The deadline waits on a thread of its own, which keeps its state
+// and stays until the process ends, so static destructors and exit() are
+// bounded too; it takes no lock but its own, the error log's and the list
+// of copies in flight's, each for a moment.
 #pragma once
 
 #include <chrono>

@@ -17,10 +17,14 @@
 //   asking (endWithoutAsking): RequestClose(false) rescues every unsaved
 //   picture at once, then winds the camera workers down with a short wait;
 //   the whole end, exit() included, has a second from the moment the
-//   signal arrived (EndDeadline: near its end the error log says so and the
-//   process ends once the pictures are on disk, with the program's own
-//   status). What the frame could not rescue before the event loop ended is
-//   rescued after it (rescueWhatTheFrameLeft).
+//   signal arrived (EndDeadline, set going by the thread that reads the
+//   signals as the request arrives, whatever the user-interface thread is
+//   doing: near its end the error log says so and the process ends with the
+//   program's own status, once the pictures are on disk or, if the windows
+//   did not report them rescued by then, with the copies made as they
+//   arrived and a line for each copy not yet whole or flushed). What the
+//   frame could not rescue before the event loop ended is rescued after it
+//   (rescueWhatTheFrameLeft).
 // - The display goes away: the toolkit ends the process with exit() from
 //   inside the event loop; the pictures are rescued when it reports the
 //   broken connection (watchForBrokenDisplay), before it calls exit(). The
@@ -116,7 +120,6 @@ void chooseOffscreenWithoutDisplay() {
 struct ProgramEnd {
   CTarselMApp& app;
   EndDeadline& deadline;
-  int requests = 0;
 };
 
 // A close that cannot ask, requested at `requested`: the pictures go to
@@ -136,10 +139,11 @@ void endWithoutAsking(ProgramEnd& end, EndDeadline::Clock::time_point requested)
 }
 
 // SIGTERM, SIGINT, SIGHUP: the first request asks about unsaved pictures,
-// open boxes or not; a second one, or a hang-up, cannot ask.
-void onTerminationRequest(ProgramEnd& end, int signalNumber, EndDeadline::Clock::time_point arrived) {
+// open boxes or not; a second one, or a hang-up, cannot ask (its bound runs
+// already).
+void onTerminationRequest(ProgramEnd& end, int signalNumber, EndDeadline::Clock::time_point arrived,
+                          bool mayAsk) {
   try {
-    const bool mayAsk = ++end.requests == 1 && signalNumber != SIGHUP;
     if (mayAsk) {
       CMainFrame* frame = end.app.MainFrame();
       if (frame && !frame->IsClosed())
@@ -192,6 +196,8 @@ int runEventLoop(tarsel::ui::GuardedApplication& application, ProgramEnd& end) {
     // The program ends with its frame, though a help or tool window is
     // still open.
     QObject::connect(frame, &CMainFrame::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    // A closed frame answered for its pictures: a bound set going later waits for nothing.
+    QObject::connect(frame, &CMainFrame::closed, &application, [&end] { end.deadline.Rescued(); });
     QObject::connect(frame, &CMainFrame::unsavedPicturesRescued, &application,
                      [&end] { end.deadline.Rescued(); });
   }
@@ -237,11 +243,13 @@ int RunTarselProgram(int argc, char** argv, TarselMAppOptions options) {
     ProgramEnd end{app, deadline};
     // Installed for the whole run: a signal during start-up closes the frame
     // as soon as the event loop runs, one during shut-down has nothing left
-    // to close and cannot cut the shut-down short.
-    TerminationSignals terminations;
+    // to close; a request that cannot ask bounds the end at once, start-up
+    // and shut-down included.
+    TerminationSignals terminations(
+        [&deadline](EndDeadline::Clock::time_point arrived) { deadline.Start(arrived); });
     QObject::connect(&terminations, &TerminationSignals::terminationRequested, &app,
-                     [&end](int signalNumber, EndDeadline::Clock::time_point arrived) {
-                       onTerminationRequest(end, signalNumber, arrived);
+                     [&end](int signalNumber, EndDeadline::Clock::time_point arrived, bool mayAsk) {
+                       onTerminationRequest(end, signalNumber, arrived, mayAsk);
                      });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &app,
                      [&end](QSessionManager&) { onSessionEnd(end); });

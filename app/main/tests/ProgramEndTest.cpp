@@ -7,9 +7,10 @@
 // place that another user holds; the next start names the folder it waits
 // in, and a start while the program that wrote it runs does not. A second
 // request ends the program within its bound though an ActiveX camera's take
-// is in hand. A kill between a copy's write and its flush finds it under its
-// name; a gone writer's temporary copy is never deleted but told; a copy
-// that changed under the program is written again at the close.
+// is in hand or every flush of a rescued copy is held. A kill between a
+// copy's write and its flush finds it under its name; a gone writer's
+// temporary copy is never deleted but told; a copy that changed under the
+// program is written again at the close.
 #include "EndToEndSupport.h"
 
 #include "platform/TemporaryFileName.h"
@@ -293,10 +294,11 @@ private:
   std::jthread m_turns;
 };
 
-// Whether the running process `pid` ignores `signalNumber`.
-bool ignoresSignal(pid_t pid, int signalNumber) {
+// Whether the running process `pid` has `signalNumber` in the signal set
+// `set` of its status ("SigIgn:" ignored, "ShdPnd:" waiting to be taken).
+bool signalIn(pid_t pid, const std::string& set, int signalNumber) {
   const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
-  const std::size_t at = status.find("SigIgn:");
+  const std::size_t at = status.find(set);
   return at != std::string::npos &&
          (std::stoull(status.substr(at + 7, 24), nullptr, 16) >> (signalNumber - 1) & 1) != 0;
 }
@@ -367,7 +369,7 @@ TEST(ProgramEnd, ADisplayThatGoesAwayRescuesBeforeTheProcessEnds) {
     Child tarsel(run.command(), run.environment(environment));
     ASSERT_TRUE(tarsel.started());
     run.takeWithoutACopy(tarsel);
-    EXPECT_TRUE(ignoresSignal(tarsel.pid(), SIGPIPE));
+    EXPECT_TRUE(signalIn(tarsel.pid(), "SigIgn:", SIGPIPE));
     {
       const ScreenCover cover(display.name());
       ASSERT_TRUE(waitUntil([&] { return cover.turns() >= 20; }, kPatience));
@@ -442,6 +444,27 @@ TEST(ProgramEnd, ASecondRequestEndsWithinItsBoundThoughAnActiveXTakeIsInHand) {
   ASSERT_EQ(rescued.size(), 1u) << run.log();
   EXPECT_TRUE(std::regex_match(rescued.begin()->first, std::regex(R"(Studio Vantic\d{4}\.JPG)")))
       << rescued.begin()->first;
+}
+
+// Two requests while every flush of a rescued copy is held for ever: the process
+// ends, the log names the copy where it tells of its flush, the picture is whole.
+TEST(ProgramEnd, TwoRequestsWhileTheCopysFlushIsHeldEndTheProcessAndTheLogNamesTheCopy) {
+  HeldCanonPicture run;
+  run.noAutomaticSave();
+  run.holdTheCopiesFlush(true);
+  Child tarsel(run.command(), run.environment());
+  tarsel::endtoend::sendCapture(tarsel);
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(run.folder("held")); }, kPatience)) << run.log();
+  // The first request is taken before the second is sent: two that wait are one.
+  ASSERT_TRUE(tarsel.signal(SIGTERM) &&
+              waitUntil([&] { return !signalIn(tarsel.pid(), "ShdPnd:", SIGTERM); }, kPatience));
+  ASSERT_TRUE(tarsel.signal(SIGTERM));
+  const int status = endStatus(tarsel);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  run.expectRescuedOnce(run.rescueFolder());
+  const std::string copy = "\"" + run.rescueFolder() + "/Main job";
+  EXPECT_TRUE(std::regex_search(run.log(), std::regex("flush[^\n]*" + copy + "|" + copy + "[^\n]*flush")))
+      << run.log();
 }
 
 TEST(ProgramEnd, AFullDiskOrARescueFolderThatCannotBeWrittenSendsThePictureToTheSecondPlace) {

@@ -1,4 +1,7 @@
 #include "app/main/TerminationSignals.h"
+#include "app/main/EndDeadline.h"
+#include "app/saving/CopiesInFlight.h"
+#include "platform/testsupport/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -7,6 +10,8 @@
 
 #include <csignal>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,17 +37,47 @@ TEST(TerminationSignals, EachSignalBecomesOneRequestOnTheInterfaceThread) {
   TerminationSignals terminations;
   ASSERT_TRUE(terminations.isInstalled());
   std::vector<int> requests;
-  QObject::connect(&terminations, &TerminationSignals::terminationRequested,
-                   [&requests](int number) { requests.push_back(number); });
+  // A request that may ask as its number, one that cannot as its negative.
+  QObject::connect(
+      &terminations, &TerminationSignals::terminationRequested,
+      [&requests](int number, auto, bool mayAsk) { requests.push_back(mayAsk ? number : -number); });
 
   ASSERT_EQ(std::raise(SIGTERM), 0);
   ASSERT_EQ(std::raise(SIGINT), 0);
   ASSERT_EQ(std::raise(SIGTERM), 0);
   ASSERT_EQ(std::raise(SIGHUP), 0);
   waitForRequests(requests, 4);
-  const std::vector<int> expected = {SIGTERM, SIGINT, SIGTERM, SIGHUP};
+  const std::vector<int> expected = {SIGTERM, -SIGINT, -SIGTERM, -SIGHUP};
   EXPECT_EQ(requests, expected);
   sigaction(SIGHUP, &savedHup, nullptr);
+}
+
+// The user-interface thread never reads the requests (as while it is inside
+// a camera's call): the second one still sets the bound going, which ends
+// the process with the program's status and names each copy in flight.
+TEST(TerminationSignalsDeathTest, ASecondRequestThatNobodyReadsEndsTheProcessAndNamesTheCopiesInFlight) {
+  const tarsel::test::TempDir home;
+  const tarsel::test::ScopedEnv ownHome("HOME", home.path());
+  const tarsel::test::ScopedEnv ownConfig("XDG_CONFIG_HOME", home.file(".config"));
+  const std::string copy = home.file("Studio\x1b job0001.JPG");
+  const auto heldThread = [&copy] {
+    // A bound that never runs ends the test's process by this alarm instead.
+    alarm(60);
+    tarsel::program::EndDeadline deadline;
+    deadline.SetExitStatus(3);
+    tarsel::saving::CopiesInFlight::Begin(copy);
+    tarsel::saving::CopiesInFlight::Written(tarsel::saving::CopiesInFlight::Begin(copy + "2"));
+    TerminationSignals terminations([&deadline](auto arrived) { deadline.Start(arrived); });
+    std::raise(SIGTERM);
+    std::raise(SIGTERM);
+    pause();
+  };
+  EXPECT_EXIT(heldThread(), testing::ExitedWithCode(3), "");
+  const std::string log = tarsel::test::readFile(home.file("Documents/Tarsel/ErrorLog.txt"));
+  const std::string named = "The rescued copy \"" + home.file("Studio\\x1b job0001.JPG");
+  EXPECT_NE(log.find("before its windows reported the unsaved pictures rescued"), std::string::npos) << log;
+  EXPECT_NE(log.find(named + "\" may be incomplete"), std::string::npos) << log;
+  EXPECT_NE(log.find(named + "2\" is written but was not yet flushed"), std::string::npos) << log;
 }
 
 TEST(TerminationSignals, OneObjectAtATimeAndTheEarlierHandlersComeBack) {
