@@ -1,8 +1,8 @@
 // The test helper that clears a test's settings and data before a case: it
 // removes only folders below the build's test home, whatever the environment
 // names; and the home of each test process's own.
-#include "platform/testsupport/OwnTestHome.h"
 #include "platform/testsupport/TestSupport.h"
+#include "platform/testsupport/OwnTestHome.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

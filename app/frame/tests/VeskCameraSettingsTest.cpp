@@ -142,7 +142,10 @@ TEST_F(VeskCameraSettings, AFocusSeriesFillsTheStripAndCancelPutsTheCameraBackAs
   // copy was whole before the user was told of it, and its mark went.
   const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
   EXPECT_TRUE(pumpUntil(
-      [&] { return tarsel::test::wholeCopiesIn(rescue).size() == static_cast<std::size_t>(host->GetPictureCount()); },
+      [&] {
+        return tarsel::test::wholeCopiesIn(rescue).size() ==
+               static_cast<std::size_t>(host->GetPictureCount());
+      },
       kDialogPatience));
   std::vector<std::string> rescued;
   for (const auto& [name, bytes] : tarsel::test::visibleFilesIn(rescue))
