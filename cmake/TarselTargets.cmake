@@ -39,8 +39,9 @@ endfunction()
 # case runs with its own home, XDG folders and registry hives below the build
 # tree (each process in a folder of its own below the test's: two runs of one
 # build at once share none either), so cases running at once share no files,
-# and no test reads or writes the files of the user who runs it. ONE_PROCESS_SUITES names suites of quick
-# cases that neither read nor write the home: see tarsel_test_cases.
+# and no test reads or writes the files of the user who runs it.
+# ONE_PROCESS_SUITES names suites of quick cases that neither read nor write
+# the home: see tarsel_test_cases.
 function(tarsel_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS;ONE_PROCESS_SUITES;TYPED_SUITES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -218,10 +219,10 @@ endfunction()
 # test runs in: its own home (default: below the build tree, named after the
 # test; a test program makes a folder of its own process below it, see
 # platform/testsupport/OwnTestHome.h), XDG folders, registry hives and the
-# rescue folder's second place in it, the test's source folder (TARSEL_TEST_DATA) and the folder of the
-# built programs (TARSEL_BIN_DIR), Qt's offscreen platform, and the python
-# interpreter itself (TARSEL_PYTHON) first on the PATH (no launcher in front
-# of it).
+# rescue folder's second place in it, the test's source folder
+# (TARSEL_TEST_DATA) and the folder of the built programs (TARSEL_BIN_DIR),
+# Qt's offscreen platform, and the python interpreter itself (TARSEL_PYTHON)
+# first on the PATH (no launcher in front of it).
 function(tarsel_test_properties name)
   cmake_parse_arguments(ARG "" "HOME" "LABELS" ${ARGN})
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})

@@ -9,8 +9,8 @@
 // inherit it too; the folder is removed with its contents when the process
 // ends normally.
 //
-// Linked into every test program as an object of its own (nothing calls
-// it); only a home below the build's test home is replaced, so a test
+// Linked into every test program as an object of its own, which sets itself
+// going; only a home below the build's test home is replaced, so a test
 // program run by hand with the user's home keeps its environment.
 //
 // Threads: runs before main, on the one thread there is, and at exit.
