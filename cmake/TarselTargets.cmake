@@ -37,13 +37,16 @@ endfunction()
 # (ctest -R <name> still picks the whole program). OWN_MAIN when the sources
 # bring their own main (GUI tests that create the application first). Every
 # case runs with its own home, XDG folders and registry hives below the build
-# tree, so cases running at once share no files, and no test reads or writes
-# the files of the user who runs it. ONE_PROCESS_SUITES names suites of quick
-# cases that neither read nor write the home: see tarsel_test_cases.
+# tree (each process in a folder of its own below the test's: two runs of one
+# build at once share none either), so cases running at once share no files,
+# and no test reads or writes the files of the user who runs it.
+# ONE_PROCESS_SUITES names suites of quick cases that neither read nor write
+# the home: see tarsel_test_cases.
 function(tarsel_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS;ONE_PROCESS_SUITES;TYPED_SUITES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarsel_testsupport GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarsel_testsupport tarsel_own_test_home GTest::gtest GTest::gmock
+                                        Threads::Threads)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
@@ -214,11 +217,12 @@ endfunction()
 # tarsel_test_properties(<test> [HOME <folder>] [LABELS ...])
 # Its cost, when cmake/test-costs.txt lists it, and the environment every
 # test runs in: its own home (default: below the build tree, named after the
-# test), XDG folders, registry hives and the rescue folder's second place in
-# it, the test's source folder (TARSEL_TEST_DATA) and the folder of the
-# built programs (TARSEL_BIN_DIR), Qt's offscreen platform, and the python
-# interpreter itself (TARSEL_PYTHON) first on the PATH (no launcher in front
-# of it).
+# test; a test program makes a folder of its own process below it, see
+# platform/testsupport/OwnTestHome.h), XDG folders, registry hives and the
+# rescue folder's second place in it, the test's source folder
+# (TARSEL_TEST_DATA) and the folder of the built programs (TARSEL_BIN_DIR),
+# Qt's offscreen platform, and the python interpreter itself (TARSEL_PYTHON)
+# first on the PATH (no launcher in front of it).
 function(tarsel_test_properties name)
   cmake_parse_arguments(ARG "" "HOME" "LABELS" ${ARGN})
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})

@@ -4,7 +4,7 @@
 # build's vesk-simd: a remote capture must save the camera's picture, byte for
 # byte, through the installed file saver.
 #   installed_program_test.sh CMAKE BUILD_DIR BIN_DIR
-# Runs in the test's own home. TARSEL_INSTALL_TEST_WAIT: seconds per step (20).
+# Runs in a home of its own below the test's. TARSEL_INSTALL_TEST_WAIT: seconds per step (20).
 set -u
 cmake=$1 build=$2 bin=$3
 wait_s=${TARSEL_INSTALL_TEST_WAIT:-20}
@@ -15,6 +15,14 @@ fail() {
 tarsel='' simulator='' work='' devices=''
 trap '[ -n "$tarsel" ] && kill -KILL $tarsel; [ -n "$simulator" ] && kill $simulator; wait; rm -rf "$work" "$devices"' EXIT
 mkdir -p "$HOME" && work=$(mktemp -d "$HOME/install.XXXXXX") || exit 1
+# A home of this run's own, registry and data folders in it: two runs of one
+# build at once share the test's home.
+given=$HOME
+mkdir "$work/home" || exit 1
+for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME TARSEL_REGISTRY_DIR TARSEL_MACHINE_REGISTRY TARSEL_RESCUE_SECOND_PLACE; do
+  value=${!name-}
+  case $value in "$given" | "$given"/*) export "$name=$work/home${value#"$given"}" ;; esac
+done
 # The simulator's sockets lie in a short folder of their own: a socket's path
 # holds at most 107 bytes, and the build's may be long.
 devices=$(mktemp -d /tmp/tarsel-devices.XXXXXX) || exit 1

@@ -1,7 +1,8 @@
 // The test helper that clears a test's settings and data before a case: it
 // removes only folders below the build's test home, whatever the environment
-// names.
+// names; and the home of each test process's own.
 #include "platform/testsupport/TestSupport.h"
+#include "platform/testsupport/OwnTestHome.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -90,4 +91,19 @@ TEST(TestSupport, ForgettingEarlierDataRemovesOnlyFoldersBelowTheBuildsTestHomeA
   EXPECT_FALSE(fs::exists(made.path + "/machine.reg"));
   EXPECT_TRUE(fs::is_symlink(made.path + "/link"));
   EXPECT_EQ(tarsel::test::readFile(share + "/kept.txt"), "earlier run");
+}
+
+// Two runs of one build at once give a case's twin the same home from CTest:
+// each process works below it in a folder of its own, as the programs it starts do.
+TEST(TestSupport, EachTestProcessHasAHomeOfItsOwnThatItsChildrenInherit) {
+  const std::string own = tarsel::test::ownTestHome();
+  ASSERT_FALSE(own.empty()) << "HOME \"" << getenv("HOME") << "\" is not below the build's test home";
+  EXPECT_TRUE(fs::is_directory(own));
+  EXPECT_TRUE(tarsel::test::liesBelowTestHome(own));
+  for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TARSEL_REGISTRY_DIR",
+                               "TARSEL_MACHINE_REGISTRY", "TARSEL_RESCUE_SECOND_PLACE"}) {
+    const std::string value = getenv(variable) ? getenv(variable) : "(unset)";
+    EXPECT_TRUE(value == own || value.starts_with(own + "/")) << variable << "=" << value;
+  }
+  EXPECT_EQ(tarsel::test::runProgram({"sh", "-c", "printf %s \"$HOME\""}).out, own);
 }

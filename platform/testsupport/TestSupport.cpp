@@ -185,6 +185,10 @@ void refuse(const std::string& reason) {
 
 } // namespace
 
+bool liesBelowTestHome(const std::string& folder) {
+  return refusalOf(folder).empty();
+}
+
 bool removeBelowTestHome(const std::string& folder) {
   if (const std::string reason = refusalOf(folder); !reason.empty()) {
     refuse(reason);

@@ -65,6 +65,9 @@ std::string testDataDir();
 // own home.
 const std::string& buildTestHome();
 
+// Whether `folder` lies strictly below the build's test home, links resolved.
+bool liesBelowTestHome(const std::string& folder);
+
 // Removes `folder` with its contents only when it lies below the build's test
 // home, links resolved; any other folder fails the running test, naming it,
 // and is left as it is. True when the folder is gone (or never was there).

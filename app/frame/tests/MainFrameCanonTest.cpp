@@ -20,6 +20,7 @@
 #include "app/host/ConnectedCameraHost.h"
 #include "app/saving/RescueFolder.h"
 #include "app/saving/SaveDllList.h"
+#include "app/testsupport/RescuedCopies.h"
 #include "app/testsupport/VeskSimulator.h"
 #include "app/ui/DialogControls.h"
 #include "app/ui/MessageQuestion.h"
@@ -61,6 +62,7 @@ using tarsel::frame::test::pumpUntil;
 using tarsel::test::binDir;
 using tarsel::test::readFile;
 using tarsel::test::visibleFilesIn;
+using tarsel::test::wholeCopiesIn;
 namespace cmd = tarsel::frame::cmd;
 namespace cdsdk = tarsel::cdsdk;
 
@@ -465,8 +467,8 @@ TEST_F(MainFrameCanon,
   EXPECT_EQ(window->GetHost()->GetHeldCount(), 2u);
   EXPECT_TRUE(window->HasUnsavedPictures());
   // Each is on disk (from the moment it came), named after its camera and the number its save had.
-  ASSERT_TRUE(pumpUntil([&] { return visibleFilesIn(rescue).size() == 2; }, kPatience));
-  const std::map<std::string, std::string> copies = visibleFilesIn(rescue);
+  ASSERT_TRUE(pumpUntil([&] { return wholeCopiesIn(rescue).size() == 2; }, kPatience));
+  const std::map<std::string, std::string> copies = wholeCopiesIn(rescue);
   for (const auto& [name, bytes] : copies) {
     EXPECT_TRUE(name.starts_with("Owner0") && name.ends_with(".JPG")) << name;
     EXPECT_TRUE(std::find(taken.begin(), taken.end(), bytes) != taken.end()) << name;

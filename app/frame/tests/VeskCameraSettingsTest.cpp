@@ -12,6 +12,7 @@
 #include "app/frame/CommandIds.h"
 #include "app/host/ConnectedCameraHost.h"
 #include "app/saving/RescueFolder.h"
+#include "app/testsupport/RescuedCopies.h"
 #include "hostapi/ICamExtraCommand.h"
 
 #include <QDialogButtonBox>
@@ -137,16 +138,19 @@ TEST_F(VeskCameraSettings, AFocusSeriesFillsTheStripAndCancelPutsTheCameraBackAs
   EXPECT_TRUE(m_errors.empty()) << m_errors.front();
   // The samples the strip shows are on disk too (no card keeps them), those
   // of the earlier series no more.
-  std::vector<std::string> rescued;
+  // The samples' copies are routine (their marks stay); the held picture's
+  // copy was whole before the user was told of it, and its mark went.
   const std::string rescue = tarsel::saving::RescueFolder::DefaultPath();
   EXPECT_TRUE(pumpUntil(
       [&] {
-        rescued.clear();
-        for (const auto& [name, bytes] : tarsel::test::visibleFilesIn(rescue))
-          rescued.push_back(bytes);
-        return rescued.size() == 1u + static_cast<std::size_t>(host->GetPictureCount());
+        return tarsel::test::wholeCopiesIn(rescue).size() ==
+               static_cast<std::size_t>(host->GetPictureCount());
       },
       kDialogPatience));
+  std::vector<std::string> rescued;
+  for (const auto& [name, bytes] : tarsel::test::visibleFilesIn(rescue))
+    rescued.push_back(bytes);
+  EXPECT_EQ(rescued.size(), 1u + static_cast<std::size_t>(host->GetPictureCount()));
   EXPECT_EQ(std::count(rescued.begin(), rescued.end(), taken), 1);
   EXPECT_EQ(std::count_if(m_questions.begin(), m_questions.end(),
                           [](const QString& text) { return text.contains("are kept in the folder"); }),

@@ -13,6 +13,7 @@
 // program is written again at the close.
 #include "EndToEndSupport.h"
 
+#include "app/testsupport/RescuedCopies.h"
 #include "platform/TemporaryFileName.h"
 #include "platform/testsupport/TestSupport.h"
 #include "savers/ftp/testsupport/FtpTestServer.h"
@@ -49,6 +50,7 @@ using tarsel::endtoend::Child;
 using tarsel::endtoend::waitUntil;
 using tarsel::test::readFile;
 using tarsel::test::visibleFilesIn;
+using tarsel::test::wholeCopiesIn;
 
 constexpr auto kPatience = 30s;
 
@@ -124,10 +126,10 @@ public:
   }
 
   // Takes a picture by remote capture and waits until its save failed and
-  // its copy is in `folder`.
+  // its copy is in `folder`, whole.
   void takeAndWaitForTheCopy(Child& tarsel, const std::string& folder) {
     tarsel::endtoend::sendCapture(tarsel);
-    ASSERT_TRUE(waitUntil([&] { return !visibleFilesIn(folder).empty() || tarsel.waitFor(0ms); }, kPatience))
+    ASSERT_TRUE(waitUntil([&] { return !wholeCopiesIn(folder).empty() || tarsel.waitFor(0ms); }, kPatience))
         << "no copy in \"" << folder << "\"; log:\n"
         << log();
   }
@@ -541,18 +543,18 @@ TEST(ProgramEnd, AKillAtAnyMomentFindsThePictureThatNoCardKeepsOnDiskAndOnlyALat
     ASSERT_TRUE(tarsel.started());
     tarsel::endtoend::sendCapture(tarsel);
     // The copy is routine: its mark shows it, the log says nothing of it.
-    const auto marked = [&] {
-      std::error_code error;
+    // The kill comes once its bytes are all written.
+    const auto written = [&] {
       for (const auto& entry : std::filesystem::directory_iterator(run.folder(""))) {
         const std::string place = entry.path().filename().string().starts_with("second.")
                                       ? entry.path().string() + "/Rescued pictures"
                                       : folder;
-        if (!std::filesystem::is_empty(place + "/.rescued-not-told", error) && !error)
+        if (!wholeCopiesIn(place).empty())
           return true;
       }
       return false;
     };
-    ASSERT_TRUE(waitUntil(marked, kPatience)) << run.log();
+    ASSERT_TRUE(waitUntil(written, kPatience)) << run.log();
     if (way != Way::SecondPlaceOfAnotherUser) {
       EXPECT_EQ(run.log().find("; it was rescued to"), std::string::npos) << run.log();
     }

@@ -199,6 +199,9 @@ TEST_F(FtpSessionTest, AnAbortedUploadEndsWithItsNotificationAndTheSessionStaysI
   Recorder dialog;
   auto session = makeSession(false, &dialog);
   ASSERT_EQ(connect(*session, "tarsel"), 0);
+  // As the dialog does: the upload follows the log-in's notification (the
+  // session answers busy until then).
+  ASSERT_TRUE(pumpUntil([&] { return !dialog.seen.empty(); }));
   const std::vector<char> picture(64 << 20, 'p');
   ASSERT_EQ(session->Upload(picture.data(), picture.size(), "aborted.jpg"), 0);
   EXPECT_EQ(session->Abort(), 0);
