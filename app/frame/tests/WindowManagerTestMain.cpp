@@ -17,16 +17,17 @@
 namespace {
 
 // Prints the ids of Xvfb and openbox, started in the background, and the
-// display's name once the window manager runs; each wait bounded.
+// display's name once the window manager runs; each wait bounded, with room
+// for a machine loaded by a parallel test run.
 constexpr const char* kStart =
     R"(for tool in Xvfb openbox xprop; do command -v $tool >/dev/null || exit 1; done
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$0" >/dev/null 2>&1 &
 echo $!
-timeout 20 sh -c 'until grep -q . "$0"; do sleep 0.02; done' "$0" || exit 1
+timeout 90 sh -c 'until grep -q . "$0"; do sleep 0.02; done' "$0" || exit 1
 export DISPLAY=:$(cat "$0")
 openbox --sm-disable >/dev/null 2>&1 &
 echo $!
-timeout 20 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; do sleep 0.02; done' &&
+timeout 90 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; do sleep 0.02; done' &&
 echo "$DISPLAY")";
 
 } // namespace
