@@ -11,14 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,18 +109,27 @@ private:
   tarsel::test::ScopedEnv m_second;
 };
 
-// Presses the camera's shutter button once the program's preload handles
-// SIGUSR1 (its bit in the process's caught signals), not before: until then
-// the signal would end the program.
+// Whether the program's remote receiver listens (its socket in the abstract
+// namespace can be reached): its start-up has run, so its camera window holds
+// the camera for good. A press while the window connects may be dropped.
+bool receiverListens() {
+  const std::string name = std::string(1, '\0') + std::getenv("TARSEL_REMOTE_MAILSLOT");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path, sizeof address.sun_path);
+  const int client = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const bool listens =
+      client >= 0 && ::connect(client, reinterpret_cast<const sockaddr*>(&address),
+                               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())) == 0;
+  if (client >= 0)
+    ::close(client);
+  return listens;
+}
+
+// Presses the camera's shutter button (the program's preload takes SIGUSR1
+// for it) once the program's start-up has run.
 void pressShutterButton(Child& tarsel) {
-  const auto listens = [&] {
-    std::istringstream status(readFile("/proc/" + std::to_string(tarsel.pid()) + "/status"));
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with("SigCgt:"))
-        return (std::stoull(line.substr(7), nullptr, 16) >> (SIGUSR1 - 1) & 1) != 0;
-    return false;
-  };
-  ASSERT_TRUE(waitUntil([&] { return listens() || tarsel.waitFor(0ms); }, kPatience));
+  ASSERT_TRUE(waitUntil([&] { return receiverListens() || tarsel.waitFor(0ms); }, kPatience));
   ASSERT_TRUE(tarsel.signal(SIGUSR1));
 }
 

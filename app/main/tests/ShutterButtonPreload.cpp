@@ -7,9 +7,9 @@
 // reads it and fires the stand-in's event. SIGUSR1 is blocked in the threads
 // the program starts (they inherit the mask set here, before its main), so
 // its calls are not interrupted; a thread that unblocks it still only writes
-// the byte. A press waits, 20 ms at a time, until the camera is in remote
-// mode (the stand-in has somebody to tell); one that finds nobody within a
-// minute is dropped with a line on standard error.
+// the byte. A press the stand-in cannot deliver (the camera not in remote
+// mode yet) is dropped with a line on standard error: the test presses once
+// the program's start-up has run.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -17,20 +17,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
 using FireEvent = std::int64_t (*)(int, std::uint32_t, const void*, std::uint32_t);
 using DlOpen = void* (*)(const char*, int);
 
 // The camera-class event of the camera's shutter button.
 constexpr std::uint32_t kShutterButton = 0x1E;
-constexpr auto kPressPatience = 60s;
 
 int g_presses[2] = {-1, -1};
 
@@ -64,18 +61,10 @@ void pressOnSignal() {
       continue;
     if (got != 1)
       return;
-    const auto end = std::chrono::steady_clock::now() + kPressPatience;
-    for (;;) {
-      if (!fire)
-        fire = findFireEvent();
-      if (fire && fire(0, kShutterButton, nullptr, 0) >= 0)
-        break;
-      if (std::chrono::steady_clock::now() >= end) {
-        std::fprintf(stderr, "shutter button: no camera took the press\n");
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
+    if (!fire)
+      fire = findFireEvent();
+    if (!fire || fire(0, kShutterButton, nullptr, 0) < 0)
+      std::fprintf(stderr, "shutter button: no camera took the press\n");
   }
 }
 
