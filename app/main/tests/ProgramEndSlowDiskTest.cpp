@@ -5,6 +5,7 @@
 // byte for byte what the camera delivered, a kill then keeps them all, and
 // the next start tells how many wait.
 #include "EndToEndSupport.h"
+#include "HeldCanonPicture.h"
 
 #include "platform/testsupport/TestSupport.h"
 
@@ -29,84 +30,23 @@ namespace {
 using namespace std::chrono_literals;
 using tarsel::endtoend::Child;
 using tarsel::endtoend::waitUntil;
-using tarsel::test::readFile;
 using tarsel::test::visibleFilesIn;
 
-constexpr auto kPatience = 30s;
+using tarsel::endtoend::HeldCanonPicture;
+using tarsel::endtoend::kPatience;
 
-// The product in a home of the test's own with the Canon camera of the SDK
-// stand-in ("Main job") and no automatic save: each picture waits in its
-// window for the user's save and exists nowhere else. The SDK tap keeps
-// what the stand-in delivered.
-class StalledFlushRun {
+// The product with the Canon camera of the SDK stand-in and no automatic
+// save: each picture waits in its window for the user's save and exists
+// nowhere else. Every flush of the rescue folder is held (its files, the
+// folder itself and its marks' folder), and a SIGUSR1 presses the camera's
+// shutter button.
+class StalledFlushRun : public HeldCanonPicture {
 public:
-  StalledFlushRun()
-      : m_home("HOME", m_folder.path()), m_config("XDG_CONFIG_HOME", m_folder.file(".config")),
-        m_data("XDG_DATA_HOME", m_folder.file("data")),
-        m_registry("TARSEL_REGISTRY_DIR", m_folder.file("registry")),
-        m_second("TARSEL_RESCUE_SECOND_PLACE", m_folder.file("second")) {
-    std::filesystem::create_directories(m_folder.file("data"));
-    std::filesystem::create_directories(m_folder.file("taken"));
-    tarsel::test::writeFile(m_folder.file("canon.ini"), "[camera]\nname = Studio Canon\nowner = Main job\n");
-    tarsel::endtoend::setRegistryValues(
-        {{"SOFTWARE\\drevant\\Tarsel\\Options", "AutoSaveAfterTaking", "dword", "0"}});
+  StalledFlushRun() {
+    noAutomaticSave();
+    holdTheCopiesFlush(true, true);
+    withShutterButton();
   }
-
-  std::vector<std::string> command() const { return {tarsel::test::binDir() + "/Tarsel"}; }
-  // With `held`, no fsync of the rescue folder or of anything in it returns,
-  // and a SIGUSR1 presses the camera's shutter button.
-  std::vector<std::string> environment(bool held) const {
-    std::vector<std::string> environment{
-        "LD_PRELOAD=" + tarsel::test::binDir() + "/libCDSDKTapPreload.so" +
-        (held ? std::string(" " TARSEL_FSYNC_HOLD_PRELOAD " " TARSEL_SHUTTER_BUTTON_PRELOAD)
-              : std::string())};
-    if (held) {
-      environment.push_back("FSYNC_HOLD_MATCH=/Rescued pictures");
-      environment.push_back("FSYNC_HOLD_SEEN=" + m_folder.file("held"));
-    }
-    environment.push_back("CDSDK_TAP_KEPT=" + m_folder.file("taken"));
-    environment.push_back("CDSIM_CONFIG=" + m_folder.file("canon.ini"));
-#if defined(__SANITIZE_ADDRESS__)
-    environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-#endif
-    return environment;
-  }
-  std::string folder(const std::string& name) const {
-    return m_folder.file(name);
-  }
-  std::string rescueFolder() const {
-    return m_folder.file("data/Tarsel/Rescued pictures");
-  }
-  std::string log() const {
-    return readFile(m_folder.file("Documents/Tarsel/ErrorLog.txt"));
-  }
-  // The pictures the stand-in delivered, by their bytes.
-  std::set<std::string> taken() const {
-    std::set<std::string> bytes;
-    for (const auto& [name, picture] : visibleFilesIn(m_folder.file("taken")))
-      if (name.ends_with(".jpg"))
-        bytes.insert(picture);
-    return bytes;
-  }
-  // Whether the rescue folder holds `count` files, each whole.
-  bool wholeCopies(std::size_t count) const {
-    const std::set<std::string> delivered = taken();
-    const std::map<std::string, std::string> copies = visibleFilesIn(rescueFolder());
-    std::set<std::string> found;
-    for (const auto& [name, bytes] : copies)
-      if (delivered.count(bytes))
-        found.insert(bytes);
-    return copies.size() == count && found.size() == count;
-  }
-
-private:
-  tarsel::endtoend::OffscreenRun m_offscreen;
-  tarsel::test::TempDir m_folder;
-  tarsel::test::ScopedEnv m_home;
-  tarsel::test::ScopedEnv m_config;
-  tarsel::test::ScopedEnv m_data;
-  tarsel::test::ScopedEnv m_registry;
-  tarsel::test::ScopedEnv m_second;
 };
 
 // Whether the program's remote receiver listens (its socket in the abstract
@@ -136,7 +76,7 @@ void pressShutterButton(Child& tarsel) {
 // With every copy of `count` pictures whole under its visible name though not
 // one flush of the folder returned: a kill keeps them all, and the next
 // start, its disk well again, tells of them all.
-void expectAKillToKeep(std::size_t count, Child& tarsel, const StalledFlushRun& run) {
+void expectAKillToKeep(std::size_t count, Child& tarsel, StalledFlushRun& run) {
   EXPECT_TRUE(waitUntil([&] { return run.wholeCopies(count) || tarsel.waitFor(0ms); }, kPatience))
       << visibleFilesIn(run.rescueFolder()).size() << " copies; log:\n"
       << run.log();
@@ -146,7 +86,8 @@ void expectAKillToKeep(std::size_t count, Child& tarsel, const StalledFlushRun& 
   ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
   EXPECT_TRUE(run.wholeCopies(count)) << visibleFilesIn(run.rescueFolder()).size() << " copies";
 
-  Child again(run.command(), run.environment(false));
+  run.holdTheCopiesFlush(false);
+  Child again(run.command(), run.environment());
   ASSERT_TRUE(again.started());
   const std::string notice = std::to_string(count) +
                              " pictures that were not saved when Tarsel ended last time are waiting in the "
@@ -165,7 +106,7 @@ TEST(ProgramEndSlowDisk,
      PicturesTakenWhileNoFlushReturnsAreOnDiskWholeAfterAKillAndTheNextStartTellsThemAll) {
   constexpr std::size_t kTakes = 6;
   StalledFlushRun run;
-  Child tarsel(run.command(), run.environment(true));
+  Child tarsel(run.command(), run.environment());
   ASSERT_TRUE(tarsel.started());
   tarsel::endtoend::sendCapture(tarsel);
   ASSERT_TRUE(waitUntil([&] { return run.taken().size() == 1 || tarsel.waitFor(0ms); }, kPatience))
@@ -185,7 +126,7 @@ TEST(ProgramEndSlowDisk,
   StalledFlushRun run;
   tarsel::endtoend::setRegistryValues(
       {{"SOFTWARE\\drevant\\Tarsel\\Options", "BraketingNumPics", "dword", std::to_string(kPictures)}});
-  Child tarsel(run.command(), run.environment(true));
+  Child tarsel(run.command(), run.environment());
   ASSERT_TRUE(tarsel.started());
   pressShutterButton(tarsel);
   ASSERT_TRUE(waitUntil([&] { return run.taken().size() == kPictures || tarsel.waitFor(0ms); }, kPatience))
