@@ -10,9 +10,11 @@
 // is in hand or every flush of a rescued copy is held. A kill between a
 // copy's write and its flush finds it under its name; a gone writer's
 // temporary copy is never deleted but told; a copy that changed under the
-// program is written again at the close.
+// program is written again at the close. A disk that never ends a flush
+// holds no picture of a burst or a bracketing series back from a kill. A
+// program in another process-id namespace takes nothing of a writer that may
+// still run, and a notice nobody answered waits for the next start.
 #include "EndToEndSupport.h"
-#include "HeldCanonPicture.h"
 
 #include "app/testsupport/RescuedCopies.h"
 #include "platform/TemporaryFileName.h"
@@ -25,6 +27,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +43,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -53,8 +59,175 @@ using tarsel::test::readFile;
 using tarsel::test::visibleFilesIn;
 using tarsel::test::wholeCopiesIn;
 
-using tarsel::endtoend::HeldCanonPicture;
-using tarsel::endtoend::kPatience;
+constexpr auto kPatience = 30s;
+
+// A run of the product in a home of the test's own (settings, data and
+// documents folders, second rescue place) with one Canon camera of the SDK stand-in, "Studio
+// Canon" of owner "Main job", whose pictures the file saver saves into a
+// folder below a plain file: every save fails and each picture stays held in
+// its window. The SDK tap in the program keeps what the stand-in delivered.
+class HeldCanonPicture {
+public:
+  explicit HeldCanonPicture(std::string target = {})
+      : m_home("HOME", m_folder.path()), m_config("XDG_CONFIG_HOME", m_folder.file(".config")),
+        m_data("XDG_DATA_HOME", m_folder.file("data")),
+        m_registry("TARSEL_REGISTRY_DIR", m_folder.file("registry")),
+        m_second("TARSEL_RESCUE_SECOND_PLACE", m_folder.file("second")) {
+    std::filesystem::create_directories(m_folder.file("data"));
+    std::filesystem::create_directories(m_folder.file("taken"));
+    tarsel::test::writeFile(m_folder.file("plain"), "a file, no folder");
+    tarsel::test::writeFile(m_folder.file("canon.ini"), "[camera]\nname = Studio Canon\nowner = Main job\n");
+    const std::string options = "SOFTWARE\\drevant\\Tarsel\\Options";
+    tarsel::endtoend::setRegistryValues({{options, "AutoSaveAfterTaking", "dword", "1"},
+                                         {options, "LastMethodOfSaving", "sz", "File"},
+                                         {options + "\\Saver\\FILE", "RootDir", "sz",
+                                          target.empty() ? m_folder.file("plain/saved") : target}});
+  }
+
+  // Saves after takes through the FTP saver to `server` as `user`, or none.
+  void uploadTo(const tarsel::ftp::test::FtpTestServer& server, const std::string& user) {
+    const std::string options = "SOFTWARE\\drevant\\Tarsel\\Options";
+    const std::string ftp = options + "\\Saver\\FTP";
+    tarsel::endtoend::setRegistryValues(
+        {{options, "LastMethodOfSaving", "sz", "FTP"},
+         {ftp, "Server", "sz", server.Address()},
+         {ftp + "\\" + server.Address(), "RootDir", "sz", "pics"},
+         {ftp + "\\" + server.Address(), "UserName", "sz", user},
+         {ftp + "\\" + server.Address(), "Password", "sz", tarsel::ftp::test::FtpTestServer::kPassword}});
+  }
+  void noAutomaticSave() {
+    tarsel::endtoend::setRegistryValues(
+        {{"SOFTWARE\\drevant\\Tarsel\\Options", "AutoSaveAfterTaking", "dword", "0"}});
+  }
+
+  std::string folder(const std::string& name) const { return m_folder.file(name); }
+  std::string rescueFolder() const { return m_folder.file("data/Tarsel/Rescued pictures"); }
+  std::string secondFolder() const { return m_folder.file("second/Rescued pictures"); }
+  // The error log lives in the documents folder.
+  std::string log() const { return readFile(m_folder.file("Documents/Tarsel/ErrorLog.txt")); }
+  // The SDK stand-in finds no camera.
+  void withoutCanonCamera() { tarsel::test::writeFile(m_folder.file("canon.ini"), "[sdk]\n"); }
+
+  // The program, put into `prefix` (a command that runs what follows it).
+  std::vector<std::string> command(std::vector<std::string> prefix = {}) const {
+    prefix.push_back(tarsel::test::binDir() + "/Tarsel");
+    return prefix;
+  }
+  // From now on the program never returns from a flush of a rescued copy
+  // (with `folders` too, nor from one of the rescue folder or its marks'
+  // folder); the file "held" appears once one began.
+  void holdTheCopiesFlush(bool hold, bool folders = false) {
+    m_holdFlush = hold;
+    m_holdFolders = folders;
+  }
+  // From now on a SIGUSR1 presses the camera's shutter button.
+  void withShutterButton() { m_shutterButton = true; }
+  std::vector<std::string> environment(std::vector<std::string> more = {}) const {
+    more.push_back("LD_PRELOAD=" + tarsel::test::binDir() + "/libCDSDKTapPreload.so" +
+                   (m_holdFlush ? std::string(" " TARSEL_FSYNC_HOLD_PRELOAD) : std::string()) +
+                   (m_shutterButton ? std::string(" " TARSEL_SHUTTER_BUTTON_PRELOAD) : std::string()));
+    if (m_holdFlush) {
+      more.push_back(m_holdFolders ? "FSYNC_HOLD_MATCH=/Rescued pictures"
+                                   : "FSYNC_HOLD_MATCH=/Rescued pictures/");
+      more.push_back("FSYNC_HOLD_SEEN=" + m_folder.file("held"));
+    }
+    more.push_back("CDSDK_TAP_KEPT=" + m_folder.file("taken"));
+    more.push_back("CDSIM_CONFIG=" + m_folder.file("canon.ini"));
+#if defined(__SANITIZE_ADDRESS__)
+    // The tap is preloaded ahead of the sanitizer's runtime.
+    more.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+#endif
+    return more;
+  }
+
+  // Takes a picture by remote capture and waits until its save failed and
+  // its copy is in `folder`, whole.
+  void takeAndWaitForTheCopy(Child& tarsel, const std::string& folder) {
+    tarsel::endtoend::sendCapture(tarsel);
+    ASSERT_TRUE(waitUntil([&] { return !wholeCopiesIn(folder).empty() || tarsel.waitFor(0ms); }, kPatience))
+        << "no copy in \"" << folder << "\"; log:\n"
+        << log();
+  }
+
+  // The second place of a run started with it lies below a plain file:
+  // nothing can be made there, nor beside it.
+  std::string secondPlaceBelowAFile() const {
+    return "TARSEL_RESCUE_SECOND_PLACE=" + m_folder.file("plain/second");
+  }
+
+  // Takes a picture whose copy cannot be written as it arrives (a file
+  // stands where the rescue folder would be, and the run's second place is
+  // secondPlaceBelowAFile), then clears the way: the picture is in its
+  // window and only an end that rescues it puts it on disk.
+  void takeWithoutACopy(Child& tarsel) {
+    std::filesystem::create_directories(m_folder.file("data/Tarsel"));
+    tarsel::test::writeFile(rescueFolder(), "in the way");
+    tarsel::endtoend::sendCapture(tarsel);
+    ASSERT_TRUE(waitUntil([&] { return log().find("either:") != std::string::npos || tarsel.waitFor(0ms); },
+                          kPatience))
+        << log();
+    std::filesystem::remove(rescueFolder());
+  }
+
+  // The pictures the stand-in delivered, by their bytes.
+  std::set<std::string> taken() const {
+    std::set<std::string> bytes;
+    for (const auto& [name, picture] : visibleFilesIn(m_folder.file("taken")))
+      if (name.ends_with(".jpg"))
+        bytes.insert(picture);
+    return bytes;
+  }
+  // Whether the rescue folder holds `count` files, each byte for byte a
+  // different picture the stand-in delivered.
+  bool wholeCopies(std::size_t count) const {
+    const std::set<std::string> delivered = taken();
+    const std::map<std::string, std::string> copies = visibleFilesIn(rescueFolder());
+    std::set<std::string> found;
+    for (const auto& [name, bytes] : copies)
+      if (delivered.count(bytes))
+        found.insert(bytes);
+    return copies.size() == count && found.size() == count;
+  }
+
+  // One picture in `folder`: named after its camera and number (and another
+  // when that was taken), byte for byte one the camera delivered.
+  void expectRescuedOnce(const std::string& folder) const {
+    const std::set<std::string> delivered = taken();
+    const std::map<std::string, std::string> rescued = visibleFilesIn(folder);
+    ASSERT_EQ(rescued.size(), 1u) << folder;
+    EXPECT_TRUE(std::regex_match(rescued.begin()->first, std::regex(R"(Main job\d{4}( \(\d+\))?\.JPG)")))
+        << rescued.begin()->first;
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_TRUE(delivered.count(rescued.begin()->second))
+        << rescued.begin()->first << " is not what the camera made";
+  }
+
+  // The next start tells where the pictures wait (the error log keeps the
+  // notice), then ends cleanly.
+  void expectNextStartNames(const std::string& place) {
+    Child again(command(), environment());
+    ASSERT_TRUE(again.started());
+    // A new notice: an earlier start may have logged one too (and one unanswered names its place again).
+    const std::string notice = "in the folder \"" + place + "\"";
+    const std::size_t earlier = log().rfind(notice) == std::string::npos ? 0 : log().rfind(notice) + 1;
+    EXPECT_TRUE(waitUntil(
+        [&] { return log().find(notice, earlier) != std::string::npos || again.waitFor(0ms); }, kPatience))
+        << log();
+    tarsel::endtoend::expectCleanEndOnSigterm(again);
+  }
+
+private:
+  tarsel::endtoend::OffscreenRun m_offscreen;
+  tarsel::test::TempDir m_folder;
+  tarsel::test::ScopedEnv m_home;
+  tarsel::test::ScopedEnv m_config;
+  tarsel::test::ScopedEnv m_data;
+  tarsel::test::ScopedEnv m_registry;
+  tarsel::test::ScopedEnv m_second;
+  bool m_holdFlush = false;
+  bool m_holdFolders = false;
+  bool m_shutterButton = false;
+};
 
 // The wait status of a program that ends within the patience.
 int endStatus(Child& tarsel) {
@@ -553,4 +726,165 @@ TEST(ProgramEnd, ACopyThatIsNoLongerTheFileWrittenIsWrittenAgainAtTheCloseAndThe
     }
     run.expectRescuedOnce(run.rescueFolder());
   }
+}
+
+namespace {
+
+// The product with the Canon camera of the SDK stand-in and no automatic
+// save: each picture waits in its window for the user's save and exists
+// nowhere else. Every flush of the rescue folder is held (its files, the
+// folder itself and its marks' folder), and a SIGUSR1 presses the camera's
+// shutter button.
+class StalledFlushRun : public HeldCanonPicture {
+public:
+  StalledFlushRun() {
+    noAutomaticSave();
+    holdTheCopiesFlush(true, true);
+    withShutterButton();
+  }
+};
+
+// Whether the program's remote receiver listens (its socket in the abstract
+// namespace can be reached): its start-up has run, so its camera window holds
+// the camera for good. A press while the window connects may be dropped.
+bool receiverListens() {
+  const std::string name = std::string(1, '\0') + std::getenv("TARSEL_REMOTE_MAILSLOT");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path, sizeof address.sun_path);
+  const int client = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const bool listens =
+      client >= 0 && ::connect(client, reinterpret_cast<const sockaddr*>(&address),
+                               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())) == 0;
+  if (client >= 0)
+    ::close(client);
+  return listens;
+}
+
+// Presses the camera's shutter button (the program's preload takes SIGUSR1
+// for it) once the program's start-up has run.
+void pressShutterButton(Child& tarsel) {
+  ASSERT_TRUE(waitUntil([&] { return receiverListens() || tarsel.waitFor(0ms); }, kPatience));
+  ASSERT_TRUE(tarsel.signal(SIGUSR1));
+}
+
+// With every copy of `count` pictures whole under its visible name though not
+// one flush of the folder returned: a kill keeps them all, and the next
+// start, its disk well again, tells of them all.
+void expectAKillToKeep(std::size_t count, Child& tarsel, StalledFlushRun& run) {
+  EXPECT_TRUE(waitUntil([&] { return run.wholeCopies(count) || tarsel.waitFor(0ms); }, kPatience))
+      << visibleFilesIn(run.rescueFolder()).size() << " copies; log:\n"
+      << run.log();
+  EXPECT_TRUE(std::filesystem::exists(run.folder("held")));
+  ASSERT_TRUE(tarsel.signal(SIGKILL));
+  const std::optional<int> status = tarsel.waitFor(kPatience);
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+  EXPECT_TRUE(run.wholeCopies(count)) << visibleFilesIn(run.rescueFolder()).size() << " copies";
+
+  run.holdTheCopiesFlush(false);
+  Child again(run.command(), run.environment());
+  ASSERT_TRUE(again.started());
+  const std::string notice = std::to_string(count) +
+                             " pictures that were not saved when Tarsel ended last time are waiting in the "
+                             "folder \"" +
+                             run.rescueFolder() + "\"";
+  EXPECT_TRUE(
+      waitUntil([&] { return run.log().find(notice) != std::string::npos || again.waitFor(0ms); }, kPatience))
+      << run.log();
+  tarsel::endtoend::expectCleanEndOnSigterm(again);
+  EXPECT_TRUE(run.wholeCopies(count));
+}
+
+} // namespace
+
+TEST(ProgramEndSlowDisk,
+     PicturesTakenWhileNoFlushReturnsAreOnDiskWholeAfterAKillAndTheNextStartTellsThemAll) {
+  constexpr std::size_t kTakes = 6;
+  StalledFlushRun run;
+  Child tarsel(run.command(), run.environment());
+  ASSERT_TRUE(tarsel.started());
+  tarsel::endtoend::sendCapture(tarsel);
+  ASSERT_TRUE(waitUntil([&] { return run.taken().size() == 1 || tarsel.waitFor(0ms); }, kPatience))
+      << run.log();
+  // Each next take as soon as the camera delivered the one before.
+  for (std::size_t take = 2; take <= kTakes; ++take) {
+    ASSERT_EQ(tarsel::test::runProgram({tarsel::test::binDir() + "/TarselRemote", "/CAPTURE"}).exitCode, 0);
+    ASSERT_TRUE(waitUntil([&] { return run.taken().size() == take || tarsel.waitFor(0ms); }, kPatience))
+        << run.log();
+  }
+  expectAKillToKeep(kTakes, tarsel, run);
+}
+
+TEST(ProgramEndSlowDisk,
+     ABracketingSeriesTakenWhileNoFlushReturnsIsOnDiskWholeAfterAKillAndTheNextStartTellsIt) {
+  constexpr std::size_t kPictures = 3;
+  StalledFlushRun run;
+  tarsel::endtoend::setRegistryValues(
+      {{"SOFTWARE\\drevant\\Tarsel\\Options", "BraketingNumPics", "dword", std::to_string(kPictures)}});
+  Child tarsel(run.command(), run.environment());
+  ASSERT_TRUE(tarsel.started());
+  pressShutterButton(tarsel);
+  ASSERT_TRUE(waitUntil([&] { return run.taken().size() == kPictures || tarsel.waitFor(0ms); }, kPatience))
+      << run.taken().size() << " pictures; log:\n"
+      << run.log();
+  expectAKillToKeep(kPictures, tarsel, run);
+}
+
+TEST(ProgramStart, AProgramInAnotherPidNamespaceTakesNothingOfAWriterThatMayStillRunNorAnUnansweredNotice) {
+  // unshare runs the program first in a process-id namespace with its own
+  // /proc (as root, else mapped to root); its end sends the program SIGTERM.
+  std::vector<std::string> sandboxed = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child=SIGTERM"};
+  if (::geteuid() != 0)
+    sandboxed.push_back("--map-root-user");
+  std::vector<std::string> probe = sandboxed;
+  probe.push_back("true");
+  if (tarsel::test::runProgram(probe).exitCode != 0)
+    GTEST_SKIP() << "this user may not make a process-id namespace with its own /proc";
+  HeldCanonPicture run;
+  run.withoutCanonCamera();
+  const std::string rescue = run.rescueFolder();
+  const std::string second = run.secondFolder();
+  const auto logs = [&](const std::string& text, Child& tarsel) {
+    waitUntil([&] { return run.log().find(text) != std::string::npos || tarsel.waitFor(0ms); }, kPatience);
+    return run.log().find(text) != std::string::npos;
+  };
+
+  // A writer that runs: a picture with its mark, a temporary copy, both changed after it started.
+  Child writer(std::vector<std::string>{"sleep", "600"});
+  const std::string machine = tarsel::platform::temporaryMachine();
+  const std::string pid = std::to_string(writer.pid());
+  std::filesystem::create_directories(rescue + "/.rescued-not-told");
+  tarsel::test::writeFile(rescue + "/Live0001.JPG", "\xFF\xD8 in hand \xFF\xD9");
+  tarsel::test::writeFile(rescue + "/.rescued-not-told/Live0001.JPG", machine + " " + pid + " 0\n10\n");
+  const std::string temporary = rescue + "/.Live0002.JPG.tarsel-" + machine + "-" + pid + "-0-0.tmp";
+  tarsel::test::writeFile(temporary, "\xFF\xD8 in hand \xFF\xD9");
+  // What an older version left in the second place is all the sandboxed start tells.
+  std::filesystem::create_directories(second);
+  tarsel::test::writeFile(second + "/Older.JPG", "an older version's");
+  tarsel::test::writeFile(second + "/.not-told", "");
+  {
+    Child sandbox(
+        run.command(sandboxed),
+        run.environment({"TARSEL_REMOTE_MAILSLOT=Tarsel-sandboxed-" + std::to_string(::getpid()),
+                         "TARSEL_REMOTE_PORT=" + std::to_string(20000 + (::getpid() + 15000) % 30000)}));
+    ASSERT_TRUE(logs("1 picture that was not saved when Tarsel ended last time is waiting in the folder \"" +
+                         second + "\".",
+                     sandbox));
+    // The program as this namespace numbers it, which the request ends once unshare is gone.
+    const std::string id = std::to_string(sandbox.pid());
+    const std::string children = tarsel::test::readFile("/proc/" + id + "/task/" + id + "/children");
+    pid_t program = 0;
+    std::from_chars(children.data(), children.data() + children.size(), program);
+    ASSERT_TRUE(program > 0 && sandbox.signal(SIGKILL) && sandbox.waitFor(kPatience));
+    EXPECT_TRUE(waitUntil([&] { return ::kill(program, 0) != 0; }, kPatience));
+  }
+  EXPECT_TRUE(std::filesystem::exists(rescue + "/.rescued-not-told/Live0001.JPG") &&
+              std::filesystem::exists(temporary));
+
+  // Once the writer is gone, a start tells both, and the notice nobody answered again.
+  ASSERT_TRUE(writer.signal(SIGKILL) && writer.waitFor(kPatience));
+  Child tarsel(run.command(), run.environment());
+  EXPECT_TRUE(
+      logs("waiting: 2 in the folder \"" + rescue + "\" and 1 in the folder \"" + second + "\".", tarsel));
+  tarsel::endtoend::expectCleanEndOnSigterm(tarsel);
 }
